@@ -1,0 +1,70 @@
+#pragma once
+
+#include "net/protocol.h"
+#include "net/workerthread.h"
+#include "platform/event.h"
+#include "platform/udpsocket.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace remoteCommands {
+
+// Result of every socket operation; 0 is success.
+enum SocketStatus : std::int32_t {
+    Ok = 0,
+    NoSocket = 1,
+    CreateFailed = 6,
+    BindFailed = 7,
+    OptionFailed = 8,
+    StartupFailed = 9,
+    SendFailed = 10,
+    NotOpen = 11,
+    ThreadFailed = 12, // the receive thread could not be created
+};
+
+using StartedCallback = std::function<void()>;
+using StoppedCallback = std::function<void()>;
+// Called on the receive thread once per datagram with a copy of the buffer and its byte count.
+using ReceiveCallback = std::function<void(DatagramBuffer, int)>;
+
+class ISocket
+{
+public:
+    virtual ~ISocket() = default;
+};
+
+// A UDP/IPv4 socket that either receives on a bound port, on a receive thread of its own, or
+// sends broadcasts.
+class Socket : public ISocket
+{
+public:
+    Socket();
+    ~Socket() override;
+    Socket(const Socket &) = delete;
+    Socket &operator=(const Socket &) = delete;
+
+    SocketStatus open(int port, bool skipBind);
+    SocketStatus openForBroadcast(int port);
+    SocketStatus sendTo(const char *address, const char *data, int length);
+    SocketStatus startReceiving(StartedCallback onStarted, ReceiveCallback onReceive);
+    SocketStatus stopReceiving(StoppedCallback onStopped);
+    std::uint32_t receiveLoop();
+    void close();
+
+private:
+    std::unique_ptr<WorkerThread> thread;
+    platform::Event startedEvent;
+    platform::Event stoppedEvent;
+    platform::Event stopEvent;
+    StartedCallback onStarted;
+    ReceiveCallback onReceive;
+    std::int32_t port = 0;
+    platform::SocketHandle socket = platform::InvalidSocketHandle;
+    bool socketStarted = false; // socketStartup succeeded and needs its cleanup
+};
+
+SocketStatus setTimeouts(platform::SocketHandle socket, int milliseconds);
+
+} // namespace remoteCommands

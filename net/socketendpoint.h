@@ -1,0 +1,29 @@
+#pragma once
+
+#include "net/socket.h"
+
+#include <memory>
+
+// The owner's handle on one UDP endpoint: a receiver on the command port, or a broadcaster of
+// beacons. Opening replaces the endpoint's socket with a new one.
+class SocketEndpoint
+{
+public:
+    using SocketStatus = remoteCommands::SocketStatus;
+
+    SocketStatus openReceiver();
+    SocketStatus openBroadcaster();
+    // Writes the host's IPv4 address and host name, each zero-terminated, into 256-byte buffers.
+    // False, writing nothing, when the endpoint holds no socket.
+    bool getHostInfo(char *address, char *hostName);
+    SocketStatus startReceiving(remoteCommands::StartedCallback onStarted,
+                                remoteCommands::ReceiveCallback onReceive);
+    SocketStatus stopReceiving(remoteCommands::StoppedCallback onStopped);
+    SocketStatus sendBroadcast(const char *data, int length);
+    SocketStatus close();
+
+    static constexpr int HostInfoBufferSize = 256;
+
+private:
+    std::shared_ptr<remoteCommands::ISocket> socket;
+};

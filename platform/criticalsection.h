@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+// A lock for short critical sections (a CRITICAL_SECTION on Windows, a pthread mutex
+// elsewhere). Meets BasicLockable, so std::lock_guard works with it.
+class CriticalSection
+{
+public:
+    CriticalSection();
+    ~CriticalSection();
+    CriticalSection(const CriticalSection &) = delete;
+    CriticalSection &operator=(const CriticalSection &) = delete;
+
+    void lock();
+    void unlock();
+
+private:
+    static constexpr std::size_t StorageSize = 64;
+    alignas(alignof(std::max_align_t)) unsigned char m_storage[StorageSize];
+};
+
+} // namespace platform

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "event.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+
+using ThreadRoutine = std::uint32_t (*)(void *parameter);
+
+// Owns one native thread (a Win32 thread handle, or a pthread). The thread starts running at
+// once; its routine's result is the thread's exit code.
+class Thread
+{
+public:
+    Thread();
+    ~Thread(); // releases a thread still held without waiting for it
+    Thread(const Thread &) = delete;
+    Thread &operator=(const Thread &) = delete;
+
+    // Returns false, holding nothing, when no thread could be created. `threadId` may be null.
+    bool start(ThreadRoutine routine, void *parameter, std::uint32_t *threadId);
+    bool isHeld() const;
+    // Waits for the held thread to end. Failed when no thread is held.
+    WaitResult wait(std::uint32_t timeoutMs);
+    // The exit code of a held thread that has ended; false while it runs or when none is held.
+    bool exitCode(std::uint32_t *code) const;
+    // Lets go of the thread: a thread still running goes on by itself.
+    void release();
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace platform
