@@ -51,9 +51,12 @@ public:
     SocketStatus startReceiving(StartedCallback onStarted, ReceiveCallback onReceive);
     SocketStatus stopReceiving(StoppedCallback onStopped);
     std::uint32_t receiveLoop();
+    // Ends a running loop, closes the socket and balances the startup.
     void close();
 
 private:
+    void endLoop();
+
     std::unique_ptr<WorkerThread> thread;
     platform::Event startedEvent;
     platform::Event stoppedEvent;

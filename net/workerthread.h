@@ -24,7 +24,7 @@ public:
     // thread whatever the wait gave, and returns true exactly when the thread ended in time.
     bool join(std::uint32_t timeoutMs);
     bool isHeld() const;
-    // The exit code of a held thread that has ended.
+    // The exit code of the thread that the last successful join saw end.
     bool exitCode(std::uint32_t *code) const;
 
     static std::uint32_t threadProc(void *parameter);
@@ -33,4 +33,6 @@ private:
     std::uint32_t threadId = 0;
     platform::Thread handle;
     Function function;
+    std::uint32_t lastExitCode = 0;
+    bool hasLastExitCode = false;
 };

@@ -18,7 +18,7 @@ public:
     void unlock();
 
 private:
-    static constexpr std::size_t StorageSize = 64;
+    static constexpr std::size_t StorageSize = 64; // CRITICAL_SECTION or pthread_mutex_t
     alignas(alignof(std::max_align_t)) unsigned char m_storage[StorageSize];
 };
 

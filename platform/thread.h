@@ -29,8 +29,9 @@ public:
     // Lets go of the thread: a thread still running goes on by itself.
     void release();
 
+    struct State; // what the backend shares with the running thread
+
 private:
-    struct State;
     std::shared_ptr<State> m_state;
 };
 

@@ -1,0 +1,42 @@
+#include "criticalsection.h"
+
+#include <new>
+#include <pthread.h>
+
+namespace platform {
+
+static_assert(sizeof(pthread_mutex_t) <= 64, "pthread_mutex_t must fit the lock's storage");
+
+namespace {
+pthread_mutex_t *mutexIn(unsigned char *storage)
+{
+    return std::launder(reinterpret_cast<pthread_mutex_t *>(storage));
+}
+} // namespace
+
+CriticalSection::CriticalSection()
+{
+    // Recursive, like a critical section: the owning thread may enter again.
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(new (m_storage) pthread_mutex_t, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+}
+
+CriticalSection::~CriticalSection()
+{
+    pthread_mutex_destroy(mutexIn(m_storage));
+}
+
+void CriticalSection::lock()
+{
+    pthread_mutex_lock(mutexIn(m_storage));
+}
+
+void CriticalSection::unlock()
+{
+    pthread_mutex_unlock(mutexIn(m_storage));
+}
+
+} // namespace platform

@@ -1,0 +1,96 @@
+#include "event.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <vector>
+
+// An eventfd stands for the event: a non-zero counter is "signalled", so it can be polled
+// together with sockets and other events.
+
+namespace platform {
+
+namespace {
+
+int pollTimeout(std::uint32_t timeoutMs)
+{
+    return timeoutMs == Infinite
+               ? -1
+               : static_cast<int>(timeoutMs > 0x7FFFFFFFu ? 0x7FFFFFFFu : timeoutMs);
+}
+
+int pollRetrying(pollfd *fds, nfds_t count, int timeout)
+{
+    int result;
+    do {
+        result = ::poll(fds, count, timeout);
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+} // namespace
+
+Event::Event() : m_handle(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+Event::~Event()
+{
+    if (isValid())
+        ::close(static_cast<int>(m_handle));
+}
+
+bool Event::isValid() const
+{
+    return m_handle >= 0;
+}
+
+void Event::set()
+{
+    if (!isValid())
+        return;
+    const std::uint64_t one = 1;
+    // A full counter (EAGAIN) is still signalled, which is all that matters.
+    [[maybe_unused]] ssize_t written = ::write(static_cast<int>(m_handle), &one, sizeof one);
+}
+
+void Event::reset()
+{
+    if (!isValid())
+        return;
+    std::uint64_t value;
+    [[maybe_unused]] ssize_t read = ::read(static_cast<int>(m_handle), &value, sizeof value);
+}
+
+WaitResult Event::wait(std::uint32_t timeoutMs) const
+{
+    const Event *self = this;
+    const int index = waitForAny(&self, 1, timeoutMs);
+    if (index == 0)
+        return WaitResult::Signalled;
+    return index == WaitTimedOut ? WaitResult::TimedOut : WaitResult::Failed;
+}
+
+int waitForAny(const Event *const *events, std::size_t count, std::uint32_t timeoutMs)
+{
+    if (count == 0)
+        return WaitFailed;
+    std::vector<pollfd> fds(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!events[i] || !events[i]->isValid())
+            return WaitFailed;
+        fds[i] = {static_cast<int>(events[i]->nativeHandle()), POLLIN, 0};
+    }
+    const int ready = pollRetrying(fds.data(), fds.size(), pollTimeout(timeoutMs));
+    if (ready < 0)
+        return WaitFailed;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (fds[i].revents & (POLLERR | POLLNVAL))
+            return WaitFailed;
+        if (fds[i].revents & POLLIN)
+            return static_cast<int>(i);
+    }
+    return WaitTimedOut;
+}
+
+} // namespace platform

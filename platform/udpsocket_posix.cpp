@@ -1,0 +1,143 @@
+#include "udpsocket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+int fd(SocketHandle socket)
+{
+    return static_cast<int>(socket);
+}
+
+bool setTimeout(SocketHandle socket, int option, int milliseconds)
+{
+    timeval value{};
+    value.tv_sec = milliseconds / 1000;
+    value.tv_usec = (milliseconds % 1000) * 1000;
+    return ::setsockopt(fd(socket), SOL_SOCKET, option, &value, sizeof value) == 0;
+}
+
+} // namespace
+
+bool socketStartup()
+{
+    return true;
+}
+
+void socketCleanup() {}
+
+SocketHandle createUdpSocket()
+{
+    const int created = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    return created < 0 ? InvalidSocketHandle : static_cast<SocketHandle>(created);
+}
+
+bool bindAnyAddress(SocketHandle socket, std::uint16_t port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    return ::bind(fd(socket), reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+}
+
+bool setReceiveTimeout(SocketHandle socket, int milliseconds)
+{
+    return setTimeout(socket, SO_RCVTIMEO, milliseconds);
+}
+
+bool setSendTimeout(SocketHandle socket, int milliseconds)
+{
+    return setTimeout(socket, SO_SNDTIMEO, milliseconds);
+}
+
+bool enableBroadcast(SocketHandle socket)
+{
+    // Linux wants an int here and refuses a one-byte value.
+    const int on = 1;
+    return ::setsockopt(fd(socket), SOL_SOCKET, SO_BROADCAST, &on, sizeof on) == 0;
+}
+
+void closeSocket(SocketHandle socket)
+{
+    if (socket != InvalidSocketHandle)
+        ::close(fd(socket));
+}
+
+int receiveDatagram(SocketHandle socket, char *buffer, int capacity, ReceiveError *error)
+{
+    sockaddr_in sender{};
+    iovec part{buffer, static_cast<std::size_t>(capacity)};
+    msghdr message{};
+    message.msg_name = &sender;
+    message.msg_namelen = sizeof sender;
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+
+    ssize_t received;
+    do {
+        received = ::recvmsg(fd(socket), &message, 0);
+    } while (received < 0 && errno == EINTR);
+
+    ReceiveError outcome = ReceiveError::None;
+    if (received < 0)
+        outcome = (errno == EAGAIN || errno == EWOULDBLOCK) ? ReceiveError::TimedOut
+                                                            : ReceiveError::Other;
+    else if (message.msg_flags & MSG_TRUNC)
+        // Linux hands over the first bytes of an oversized datagram; drop it whole instead.
+        outcome = ReceiveError::TooLarge;
+    if (error)
+        *error = outcome;
+    return outcome == ReceiveError::None ? static_cast<int>(received) : -1;
+}
+
+bool sendDatagram(SocketHandle socket, const char *address, std::uint16_t port, const char *data,
+                  int length)
+{
+    sockaddr_in destination{};
+    destination.sin_family = AF_INET;
+    destination.sin_port = htons(port);
+    destination.sin_addr.s_addr = ::inet_addr(address);
+    ssize_t sent;
+    do {
+        sent = ::sendto(fd(socket), data, static_cast<std::size_t>(length), MSG_NOSIGNAL,
+                        reinterpret_cast<const sockaddr *>(&destination), sizeof destination);
+    } while (sent < 0 && errno == EINTR);
+    return sent >= 0;
+}
+
+SocketWaiter::SocketWaiter(SocketHandle socket, const Event &stop) : m_socket(socket), m_stop(stop)
+{}
+
+SocketWaiter::~SocketWaiter() = default;
+
+ReadyResult SocketWaiter::wait(std::uint32_t timeoutMs)
+{
+    if (m_socket == InvalidSocketHandle || !m_stop.isValid())
+        return ReadyResult::Failed;
+    pollfd fds[2] = {{static_cast<int>(m_stop.nativeHandle()), POLLIN, 0},
+                     {fd(m_socket), POLLIN, 0}};
+    const int timeout = timeoutMs == Infinite ? -1 : static_cast<int>(timeoutMs & 0x7FFFFFFF);
+    int ready;
+    do {
+        ready = ::poll(fds, 2, timeout);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0 || (fds[0].revents & (POLLERR | POLLNVAL)) || (fds[1].revents & POLLNVAL))
+        return ReadyResult::Failed;
+    if (fds[0].revents & POLLIN)
+        return ReadyResult::Stopped;
+    // A pending socket error also counts as readable: the read that follows takes it off.
+    if (fds[1].revents & (POLLIN | POLLERR))
+        return ReadyResult::Readable;
+    return ReadyResult::TimedOut;
+}
+
+} // namespace platform

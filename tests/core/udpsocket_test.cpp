@@ -1,0 +1,104 @@
+#include "platform/udpsocket.h"
+#include "udpfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using platform::ReadyResult;
+using platform::ReceiveError;
+
+namespace {
+
+constexpr std::uint16_t TestPort = 47001;
+
+class UdpSocket : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(receiver.handle, platform::InvalidSocketHandle);
+        ASSERT_TRUE(receiver.bind(TestPort));
+        ASSERT_TRUE(platform::setReceiveTimeout(receiver.handle, 50));
+    }
+
+    int receive(std::string *bytes, ReceiveError *error)
+    {
+        char buffer[512] = {};
+        const int count = platform::receiveDatagram(receiver.handle, buffer, sizeof buffer, error);
+        if (count >= 0)
+            bytes->assign(buffer, static_cast<std::size_t>(count));
+        return count;
+    }
+
+    // Blocks until the next datagram is readable.
+    void awaitDatagram()
+    {
+        platform::Event neverSet;
+        platform::SocketWaiter waiter(receiver.handle, neverSet);
+        ASSERT_EQ(waiter.wait(platform::Infinite), ReadyResult::Readable);
+    }
+
+    TestSocket receiver;
+    TestSocket sender;
+};
+
+} // namespace
+
+TEST_F(UdpSocket, DeliversUpToTheBufferSizeAndDropsLargerDatagramsWhole)
+{
+    const std::string full(512, 'f');
+    const std::string tooLarge(513, 'x');
+    ASSERT_TRUE(sender.sendTo(TestPort, full));
+    ASSERT_TRUE(sender.sendTo(TestPort, tooLarge));
+    ASSERT_TRUE(sender.sendTo(TestPort, ""));
+
+    std::string bytes;
+    ReceiveError error = ReceiveError::Other;
+    awaitDatagram();
+    EXPECT_EQ(receive(&bytes, &error), 512);
+    EXPECT_EQ(error, ReceiveError::None);
+    EXPECT_EQ(bytes, full);
+
+    awaitDatagram();
+    EXPECT_EQ(receive(&bytes, &error), -1) << "an oversized datagram is never delivered cut short";
+    EXPECT_EQ(error, ReceiveError::TooLarge);
+
+    awaitDatagram();
+    EXPECT_EQ(receive(&bytes, &error), 0) << "nothing of the oversized datagram is left behind";
+    EXPECT_EQ(error, ReceiveError::None);
+}
+
+TEST_F(UdpSocket, ReadWithNothingToReadTimesOut)
+{
+    std::string bytes;
+    ReceiveError error = ReceiveError::None;
+    EXPECT_EQ(receive(&bytes, &error), -1);
+    EXPECT_EQ(error, ReceiveError::TimedOut);
+}
+
+TEST_F(UdpSocket, WaiterSeesDatagramsAndStopRequestsAndStopWins)
+{
+    platform::Event stop;
+    platform::SocketWaiter waiter(receiver.handle, stop);
+    EXPECT_EQ(waiter.wait(0), ReadyResult::TimedOut);
+
+    ASSERT_TRUE(sender.sendTo(TestPort, "ping"));
+    EXPECT_EQ(waiter.wait(platform::Infinite), ReadyResult::Readable);
+
+    stop.set();
+    EXPECT_EQ(waiter.wait(platform::Infinite), ReadyResult::Stopped)
+        << "a pending datagram must not hide a stop request";
+
+    stop.reset();
+    std::string bytes;
+    EXPECT_EQ(receive(&bytes, nullptr), 4);
+    EXPECT_EQ(bytes, "ping");
+}
+
+TEST(UdpSocketBind, SecondBindOfAPortFails)
+{
+    TestSocket first, second;
+    ASSERT_TRUE(first.bind(TestPort));
+    EXPECT_FALSE(second.bind(TestPort));
+}
