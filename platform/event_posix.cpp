@@ -10,6 +10,18 @@
 // An eventfd stands for the event: a non-zero counter is "signalled", so it can be polled
 // together with sockets and other events.
 
+// ThreadSanitizer cannot see that a poll() returning an eventfd as readable orders what came
+// before the write() that set it; tell it so.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void *address);
+extern "C" void __tsan_release(void *address);
+#define TAMBLEX_HAPPENS_BEFORE(address) __tsan_release(address)
+#define TAMBLEX_HAPPENS_AFTER(address) __tsan_acquire(address)
+#else
+#define TAMBLEX_HAPPENS_BEFORE(address) static_cast<void>(address)
+#define TAMBLEX_HAPPENS_AFTER(address) static_cast<void>(address)
+#endif
+
 namespace platform {
 
 namespace {
@@ -49,6 +61,7 @@ void Event::set()
 {
     if (!isValid())
         return;
+    TAMBLEX_HAPPENS_BEFORE(this);
     const std::uint64_t one = 1;
     // A full counter (EAGAIN) is still signalled, which is all that matters.
     [[maybe_unused]] ssize_t written = ::write(static_cast<int>(m_handle), &one, sizeof one);
@@ -87,8 +100,10 @@ int waitForAny(const Event *const *events, std::size_t count, std::uint32_t time
     for (std::size_t i = 0; i < count; ++i) {
         if (fds[i].revents & (POLLERR | POLLNVAL))
             return WaitFailed;
-        if (fds[i].revents & POLLIN)
+        if (fds[i].revents & POLLIN) {
+            TAMBLEX_HAPPENS_AFTER(const_cast<Event *>(events[i]));
             return static_cast<int>(i);
+        }
     }
     return WaitTimedOut;
 }

@@ -132,8 +132,10 @@ ReadyResult SocketWaiter::wait(std::uint32_t timeoutMs)
     } while (ready < 0 && errno == EINTR);
     if (ready < 0 || (fds[0].revents & (POLLERR | POLLNVAL)) || (fds[1].revents & POLLNVAL))
         return ReadyResult::Failed;
-    if (fds[0].revents & POLLIN)
+    if (fds[0].revents & POLLIN) {
+        m_stop.wait(0); // orders what the stopping thread did before its set() for this one
         return ReadyResult::Stopped;
+    }
     // A pending socket error also counts as readable: the read that follows takes it off.
     if (fds[1].revents & (POLLIN | POLLERR))
         return ReadyResult::Readable;
