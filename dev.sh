@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The two commands of a newcomer, on Debian 12 as root (or through sudo):
+#   ./dev.sh run    install what is missing, build, and start the program
+#   ./dev.sh test   install what is missing, build, and run every test
+# and a few more for daily work:
+#   ./dev.sh run --lan       start the program on the real network instead of the sandbox
+#   ./dev.sh remote ARGS...  run tamblex-remote from the sandbox's controller side
+#   ./dev.sh bench           run the benchmarks
+set -euo pipefail
+cd "$(dirname "$(readlink -f "$0")")"
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+
+# Sandbox for manual runs: the program lives in the "PC" namespace, the controller in another,
+# joined by a veth pair. Nothing the program broadcasts leaves the machine.
+SANDBOX_PC=tamblex-pc
+SANDBOX_CONTROLLER=tamblex-controller
+SANDBOX_PC_ADDRESS=10.66.0.1
+
+log() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
+
+install_packages() {
+    local wanted missing=()
+    wanted=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' tools/debian-packages.txt)
+    for package in $wanted; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+            missing+=("$package")
+    done
+    [ "${#missing[@]}" -eq 0 ] && return 0
+    log "Installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+    $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+build() {
+    log "Building ($1)"
+    cmake --preset "$1" >/dev/null
+    cmake --build --preset "$1" -j "$(nproc)"
+}
+
+run_tests() {
+    local failed=0
+    build default
+    log "Tests: program, network core and end to end"
+    ctest --preset default || failed=1
+
+    for preset in asan tsan; do
+        build "$preset"
+        log "Tests: network core under $preset"
+        ctest --preset "$preset" || failed=1
+    done
+
+    build mingw
+    log "Tests: Windows build under Wine"
+    tools/ci/wine-ctest.sh build-mingw || failed=1
+
+    if [ "$failed" -ne 0 ]; then
+        log "Some tests failed"
+        return 1
+    fi
+    log "All tests passed"
+}
+
+sandbox_down() {
+    $SUDO ip netns del "$SANDBOX_PC" 2>/dev/null || true
+    $SUDO ip netns del "$SANDBOX_CONTROLLER" 2>/dev/null || true
+}
+
+sandbox_up() {
+    sandbox_down
+    $SUDO ip netns add "$SANDBOX_PC"
+    $SUDO ip netns add "$SANDBOX_CONTROLLER"
+    $SUDO ip link add tamblex-pc0 netns "$SANDBOX_PC" type veth peer name tamblex-ctl0 netns "$SANDBOX_CONTROLLER"
+    $SUDO ip -n "$SANDBOX_PC" addr add "$SANDBOX_PC_ADDRESS/24" dev tamblex-pc0
+    $SUDO ip -n "$SANDBOX_CONTROLLER" addr add 10.66.0.2/24 dev tamblex-ctl0
+    for ns in "$SANDBOX_PC" "$SANDBOX_CONTROLLER"; do $SUDO ip -n "$ns" link set lo up; done
+    $SUDO ip -n "$SANDBOX_PC" link set tamblex-pc0 up
+    $SUDO ip -n "$SANDBOX_CONTROLLER" link set tamblex-ctl0 up
+    # The beacon goes to 255.255.255.255, which needs a route out of the PC side.
+    $SUDO ip -n "$SANDBOX_PC" route add default dev tamblex-pc0
+}
+
+ensure_display() {
+    [ -n "${DISPLAY:-}" ] && return 0
+    log "No DISPLAY: starting a virtual screen :77 with a tray (look at it with: DISPLAY=:77 import -window root shot.png)"
+    Xvfb :77 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    export DISPLAY=:77
+    for _ in $(seq 100); do [ -S /tmp/.X11-unix/X77 ] && break; sleep 0.1; done
+    trayer --edge bottom --align right --widthtype request --height 32 >/dev/null 2>&1 &
+}
+
+run_program() {
+    build default
+    if [ "${1:-}" = "--lan" ]; then
+        log "Starting on the real network"
+        exec build/bin/tamblex-slideshow-controller
+    fi
+    ensure_display
+    sandbox_up
+    trap 'sandbox_down; kill $(jobs -p) 2>/dev/null || true' EXIT
+    log "Starting in the sandbox; from another terminal try: ./dev.sh remote send right"
+    log "Watch its beacons with: ./dev.sh remote discover"
+    $SUDO ip netns exec "$SANDBOX_PC" env DISPLAY="$DISPLAY" build/bin/tamblex-slideshow-controller
+}
+
+case "${1:-}" in
+run)
+    shift
+    install_packages
+    run_program "$@"
+    ;;
+test)
+    install_packages
+    run_tests
+    ;;
+remote)
+    shift
+    [ "${1:-}" = send ] && set -- "$@" --host "$SANDBOX_PC_ADDRESS"
+    exec $SUDO ip netns exec "$SANDBOX_CONTROLLER" build/bin/tamblex-remote "$@"
+    ;;
+bench)
+    install_packages
+    build default
+    tests/netns/isolated.sh build/bin/tamblex-receive-bench
+    python3 bench/e2e_latency.py build
+    ;;
+*)
+    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+    exit 2
+    ;;
+esac
