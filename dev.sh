@@ -124,6 +124,7 @@ bench)
     install_packages
     build default
     tests/netns/isolated.sh build/bin/tamblex-receive-bench
+    tests/netns/isolated.sh build/bin/tamblex-idle-wakeups
     python3 bench/e2e_latency.py build
     ;;
 *)
