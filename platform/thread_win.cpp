@@ -1,0 +1,97 @@
+#include "thread.h"
+
+#include <windows.h>
+
+namespace platform {
+
+// The held thread's handle, closed when the last owner lets go of it.
+struct Thread::State
+{
+    explicit State(HANDLE thread) : handle(thread) {}
+    ~State() { CloseHandle(handle); }
+    State(const State &) = delete;
+    State &operator=(const State &) = delete;
+
+    HANDLE handle;
+};
+
+namespace {
+
+// ThreadRoutine returns uint32_t while a Win32 start routine returns DWORD under WINAPI; the
+// two only coincide on some targets, so the routine runs behind a start routine of the right type.
+struct Start
+{
+    ThreadRoutine routine;
+    void *parameter;
+};
+
+DWORD WINAPI startRoutine(void *argument)
+{
+    const Start start = *static_cast<Start *>(argument);
+    delete static_cast<Start *>(argument);
+    return start.routine(start.parameter);
+}
+
+} // namespace
+
+Thread::Thread() = default;
+
+Thread::~Thread()
+{
+    release();
+}
+
+bool Thread::start(ThreadRoutine routine, void *parameter, std::uint32_t *threadId)
+{
+    release();
+    auto *start = new Start{routine, parameter};
+    DWORD id = 0;
+    const HANDLE created = CreateThread(nullptr, 0, startRoutine, start, 0, &id);
+    if (!created) {
+        delete start;
+        return false;
+    }
+    m_state = std::make_shared<State>(created);
+    if (threadId)
+        *threadId = id;
+    return true;
+}
+
+bool Thread::isHeld() const
+{
+    return m_state != nullptr;
+}
+
+WaitResult Thread::wait(std::uint32_t timeoutMs)
+{
+    if (!m_state)
+        return WaitResult::Failed;
+    switch (WaitForSingleObject(m_state->handle, timeoutMs)) {
+    case WAIT_OBJECT_0:
+        return WaitResult::Signalled;
+    case WAIT_TIMEOUT:
+        return WaitResult::TimedOut;
+    default:
+        return WaitResult::Failed;
+    }
+}
+
+bool Thread::exitCode(std::uint32_t *code) const
+{
+    // Asking the handle whether the thread has ended, rather than testing for STILL_ACTIVE,
+    // keeps a routine that returns 259 apart from one that still runs.
+    if (!m_state || WaitForSingleObject(m_state->handle, 0) != WAIT_OBJECT_0)
+        return false;
+    DWORD value = 0;
+    if (!GetExitCodeThread(m_state->handle, &value))
+        return false;
+    *code = value;
+    return true;
+}
+
+void Thread::release()
+{
+    m_state.reset();
+}
+
+} // namespace platform

@@ -1,0 +1,166 @@
+#include "udpsocket.h"
+
+#include <winsock2.h>
+
+namespace platform {
+
+namespace {
+
+SOCKET native(SocketHandle socket)
+{
+    return static_cast<SOCKET>(socket);
+}
+
+// Winsock takes both time-outs as a DWORD count of milliseconds.
+bool setTimeout(SocketHandle socket, int option, int milliseconds)
+{
+    const DWORD value = static_cast<DWORD>(milliseconds);
+    return setsockopt(native(socket), SOL_SOCKET, option, reinterpret_cast<const char *>(&value),
+                      sizeof value) == 0;
+}
+
+} // namespace
+
+static_assert(InvalidSocketHandle == INVALID_SOCKET, "SOCKET and SocketHandle disagree");
+
+bool socketStartup()
+{
+    WSADATA data;
+    return WSAStartup(0x0202, &data) == 0;
+}
+
+void socketCleanup()
+{
+    WSACleanup();
+}
+
+SocketHandle createUdpSocket()
+{
+    return static_cast<SocketHandle>(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+}
+
+bool bindAnyAddress(SocketHandle socket, std::uint16_t port)
+{
+    sockaddr_in address;
+    ZeroMemory(&address, sizeof address);
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    return bind(native(socket), reinterpret_cast<const sockaddr *>(&address), sizeof address) !=
+           SOCKET_ERROR;
+}
+
+bool setReceiveTimeout(SocketHandle socket, int milliseconds)
+{
+    return setTimeout(socket, SO_RCVTIMEO, milliseconds);
+}
+
+bool setSendTimeout(SocketHandle socket, int milliseconds)
+{
+    return setTimeout(socket, SO_SNDTIMEO, milliseconds);
+}
+
+bool enableBroadcast(SocketHandle socket)
+{
+    // Winsock reads a BOOL option from a single byte; the receiver has always passed '1'.
+    const char on = '1';
+    return setsockopt(native(socket), SOL_SOCKET, SO_BROADCAST, &on, 1) == 0;
+}
+
+void closeSocket(SocketHandle socket)
+{
+    if (socket != InvalidSocketHandle)
+        closesocket(native(socket));
+}
+
+int receiveDatagram(SocketHandle socket, char *buffer, int capacity, ReceiveError *error)
+{
+    sockaddr_in sender;
+    int senderLength = sizeof sender;
+    const int received = recvfrom(native(socket), buffer, capacity, 0,
+                                  reinterpret_cast<sockaddr *>(&sender), &senderLength);
+    ReceiveError outcome = ReceiveError::None;
+    if (received == SOCKET_ERROR) {
+        switch (WSAGetLastError()) {
+        case WSAETIMEDOUT:
+        // While a SocketWaiter has the socket in non-blocking mode, a wake-up with nothing left
+        // to read ends here.
+        case WSAEWOULDBLOCK:
+            outcome = ReceiveError::TimedOut;
+            break;
+        case WSAEMSGSIZE: // Winsock has already thrown away the part that did not fit
+            outcome = ReceiveError::TooLarge;
+            break;
+        default:
+            outcome = ReceiveError::Other;
+        }
+    }
+    if (error)
+        *error = outcome;
+    return outcome == ReceiveError::None ? received : -1;
+}
+
+bool sendDatagram(SocketHandle socket, const char *address, std::uint16_t port, const char *data,
+                  int length)
+{
+    sockaddr_in destination;
+    ZeroMemory(&destination, sizeof destination);
+    destination.sin_family = AF_INET;
+    destination.sin_port = htons(port);
+    destination.sin_addr.s_addr = inet_addr(address);
+    return sendto(native(socket), data, length, 0, reinterpret_cast<const sockaddr *>(&destination),
+                  sizeof destination) != SOCKET_ERROR;
+}
+
+// The waiter's native part is a WSA event that FD_READ on the socket sets.
+SocketWaiter::SocketWaiter(SocketHandle socket, const Event &stop) : m_socket(socket), m_stop(stop)
+{
+    if (socket == InvalidSocketHandle)
+        return;
+    const WSAEVENT readable = WSACreateEvent();
+    if (readable == WSA_INVALID_EVENT)
+        return;
+    if (WSAEventSelect(native(socket), readable, FD_READ) == SOCKET_ERROR) {
+        WSACloseEvent(readable);
+        return;
+    }
+    m_native = reinterpret_cast<std::intptr_t>(readable);
+}
+
+SocketWaiter::~SocketWaiter()
+{
+    if (!m_native)
+        return;
+    // WSAEventSelect switched the socket to non-blocking mode; the selection has to go before
+    // ioctlsocket may switch it back.
+    WSAEventSelect(native(m_socket), nullptr, 0);
+    u_long nonBlocking = 0;
+    ioctlsocket(native(m_socket), FIONBIO, &nonBlocking);
+    WSACloseEvent(reinterpret_cast<WSAEVENT>(m_native));
+}
+
+ReadyResult SocketWaiter::wait(std::uint32_t timeoutMs)
+{
+    if (!m_native || !m_stop.isValid())
+        return ReadyResult::Failed;
+    const WSAEVENT readable = reinterpret_cast<WSAEVENT>(m_native);
+    // The stop event comes first so that it wins when both are signalled.
+    const HANDLE handles[2] = {reinterpret_cast<HANDLE>(m_stop.nativeHandle()), readable};
+    switch (WaitForMultipleObjects(2, handles, FALSE, timeoutMs)) {
+    case WAIT_OBJECT_0:
+        return ReadyResult::Stopped;
+    case WAIT_OBJECT_0 + 1: {
+        // Resets the event; the next recvfrom re-arms FD_READ if more datagrams are queued.
+        WSANETWORKEVENTS events;
+        if (WSAEnumNetworkEvents(native(m_socket), readable, &events) == SOCKET_ERROR)
+            return ReadyResult::Failed;
+        return ReadyResult::Readable;
+    }
+    case WAIT_TIMEOUT:
+        return ReadyResult::TimedOut;
+    default:
+        return ReadyResult::Failed;
+    }
+}
+
+} // namespace platform
