@@ -18,9 +18,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 
-# Windows 7 API level at least (SendInput, WSAEventSelect and the rest are older).
-add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601)
-
 # ctest runs the Windows executables through Wine; the wrapper refuses to run outside a
 # network namespace of loopback only (see tools/ci/wine-ctest.sh).
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/ci/wine-isolated.sh)
