@@ -1,0 +1,123 @@
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "logline.h"
+#include "net/socketendpoint.h"
+#include "net/workerthread.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace {
+constexpr int BeaconPeriodMs = 1000;
+constexpr int ReceiveStartDelayMs = 500;
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent, Qt::WindowFlags()), ui(new Ui::MainWindow()),
+      receiver(new SocketEndpoint()), processingThread(new WorkerThread()),
+      broadcaster(new SocketEndpoint()), trayIcon(new QSystemTrayIcon(this)),
+      trayMenu(new QMenu(this)), beaconTimer(new QTimer(this))
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    aboutAction = new QAction(tr("About"), this);
+    quitAction = new QAction(tr("Quit"), this);
+    trayMenu->addAction(aboutAction);
+    trayMenu->addSeparator();
+    trayMenu->addAction(quitAction);
+
+    trayIcon->setIcon(QIcon(QStringLiteral(":/App.png")));
+    trayIcon->setContextMenu(trayMenu);
+    trayIcon->setVisible(true);
+
+    createConnections();
+
+    startProcessingThread();
+    if (receiver->openReceiver() != remoteCommands::Ok)
+        return; // port taken: the window and the tray work, nothing is received or announced
+    logLine(QStringLiteral("Receiver initialized"));
+    showHostInfo();
+
+    QTimer::singleShot(ReceiveStartDelayMs, Qt::PreciseTimer, this,
+                       [this] { onOnOffCheckBoxToggled(true); });
+
+    broadcaster->openBroadcaster();
+    beaconTimer->start(BeaconPeriodMs);
+}
+
+MainWindow::~MainWindow()
+{
+    if (threadStopEvent.isValid())
+        threadStopEvent.set();
+    processingThread->join(platform::Infinite);
+    if (receiverOn)
+        receiver->stopReceiving([] {}); // quietly: no "Service stopped" while shutting down
+    beaconTimer->stop();
+    broadcaster->close();
+    receiver->close();
+}
+
+void MainWindow::createConnections()
+{
+    connect(aboutAction, SIGNAL(triggered()), this, SLOT(onAboutActionTriggered()));
+    connect(quitAction, SIGNAL(triggered()), QCoreApplication::instance(), SLOT(quit()));
+    connect(trayIcon, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), this,
+            SLOT(onTrayIconActivated(QSystemTrayIcon::ActivationReason)));
+    connect(this, SIGNAL(signalSendVKLeft()), this, SLOT(onSendVKLeftButtonClicked()));
+    connect(this, SIGNAL(signalSendVKRight()), this, SLOT(onSendVKRightButtonClicked()));
+    connect(this, SIGNAL(signalSendVKPrevTrack()), this, SLOT(onSendVKPrevTrackButtonClicked()));
+    connect(this, SIGNAL(signalSendVKNextTrack()), this, SLOT(onSendVKNextTrackButtonClicked()));
+    connect(this, SIGNAL(receiverStarted()), this, SLOT(slotReceiverStarted()));
+    connect(this, SIGNAL(receiverStopped()), this, SLOT(slotReceiverStopped()));
+    connect(this, SIGNAL(bufferReceived(QString)), this, SLOT(slotBufferReceived(QString)));
+    connect(beaconTimer, SIGNAL(timeout()), this, SLOT(broadcastMessage()));
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!trayIcon->isVisible())
+        return;
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        // A hidden window could never be brought back without a tray entry: end the program the
+        // way Quit does instead of leaving it running out of reach.
+        QCoreApplication::quit();
+        return;
+    }
+    QMessageBox::information(this, tr("Tamblex Slideshow Controller"),
+                             tr("The program will keep running in the system tray. To terminate "
+                                "the program, choose <b>Quit</b> in the context menu of the "
+                                "system tray entry."),
+                             QMessageBox::Ok, QMessageBox::NoButton);
+    hide();
+    event->ignore();
+}
+
+void MainWindow::onAboutActionTriggered()
+{
+    if (isVisible())
+        hide();
+    else
+        show();
+}
+
+void MainWindow::onTrayIconActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason == QSystemTrayIcon::Trigger)
+        show();
+}
+
+void MainWindow::broadcastMessage()
+{
+    // Without an address the beacon would announce nothing a controller could connect to.
+    if (ipAddress.isEmpty())
+        return;
+    const std::string payload = remoteCommands::beaconPayload(ipAddress.toStdString());
+    broadcaster->sendBroadcast(payload.data(), static_cast<int>(payload.size()));
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "net/protocol.h"
+#include "platform/criticalsection.h"
+#include "platform/event.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <QSystemTrayIcon>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+QT_BEGIN_NAMESPACE
+namespace Ui {
+class MainWindow;
+}
+class QAction;
+class QCloseEvent;
+class QMenu;
+class QTimer;
+QT_END_NAMESPACE
+
+class SocketEndpoint;
+class WorkerThread;
+
+// The program's one window. It owns everything that runs: the receiving endpoint with its
+// command queue and processing thread, the key presses, the discovery beacon and the tray entry.
+// The window side lives in mainwindow.cpp, receiving in mainwindow_receiving.cpp and the key
+// presses in mainwindow_keys.cpp.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+signals:
+    void receiverStarted();
+    void receiverStopped();
+    void bufferReceived(QString);
+    void signalSendVKLeft();
+    void signalSendVKRight();
+    void signalSendVKPrevTrack();
+    void signalSendVKNextTrack();
+
+public slots:
+    void onSendVKRightButtonClicked();
+    void onSendVKLeftButtonClicked();
+    void onSendVKNextTrackButtonClicked();
+    void onSendVKPrevTrackButtonClicked();
+    void onOnOffCheckBoxToggled(bool _checked);
+    void slotReceiverStarted();
+    void slotReceiverStopped();
+    void slotBufferReceived(QString);
+    void onAboutActionTriggered();
+    void onTrayIconActivated(QSystemTrayIcon::ActivationReason);
+    void broadcastMessage();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createConnections();
+    void startProcessingThread();
+    void showHostInfo();
+    // The receive callback: runs on the receive thread once per datagram.
+    void enqueueDatagram(const remoteCommands::DatagramBuffer &buffer);
+    // The processing thread's body.
+    std::uint32_t processCommands();
+    void clearPendingCommands();
+
+    std::unique_ptr<Ui::MainWindow> ui;
+    std::unique_ptr<SocketEndpoint> receiver;
+    std::unique_ptr<WorkerThread> processingThread;
+    platform::Event threadStartedEvent;
+    platform::Event threadStopEvent;
+    platform::Event dataReadyEvent;
+    platform::CriticalSection queueLock;
+    std::deque<remoteCommands::DatagramBuffer> pendingCommands;
+    std::unique_ptr<SocketEndpoint> broadcaster;
+    QString ipAddress;
+    bool receiverOn = false;
+    QSystemTrayIcon *trayIcon = nullptr;
+    QMenu *trayMenu = nullptr;
+    QAction *aboutAction = nullptr;
+    QAction *quitAction = nullptr;
+    QTimer *beaconTimer = nullptr;
+};

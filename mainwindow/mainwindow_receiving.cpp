@@ -1,0 +1,153 @@
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "logline.h"
+#include "net/socketendpoint.h"
+#include "net/workerthread.h"
+
+#include <cstring>
+#include <mutex>
+
+using remoteCommands::Command;
+using remoteCommands::DatagramBuffer;
+
+namespace {
+
+// How often the constructor looks whether a processing thread it is waiting for has ended.
+constexpr std::uint32_t StartCheckIntervalMs = 100;
+
+QString textOf(const char *buffer, std::size_t capacity)
+{
+    const void *end = std::memchr(buffer, 0, capacity);
+    const auto length = end ? static_cast<const char *>(end) - buffer : capacity;
+    return QString::fromUtf8(buffer, static_cast<int>(length));
+}
+
+} // namespace
+
+void MainWindow::startProcessingThread()
+{
+    processingThread->setFunction([this] { return processCommands(); });
+    if (!processingThread->start()) {
+        logLine(QStringLiteral("Processing thread could not be started"));
+        return;
+    }
+    if (threadStartedEvent.isValid()) {
+        // The thread sets the event first and resets it last. One whose wait fails ends at once
+        // and may take the signal back before it is seen, so the thread's end counts as well.
+        std::uint32_t exitCode = 0;
+        while (threadStartedEvent.wait(StartCheckIntervalMs) == platform::WaitResult::TimedOut) {
+            if (processingThread->exitCode(&exitCode)) {
+                logLine(QStringLiteral("Processing thread ended at start"));
+                return;
+            }
+        }
+    }
+    logLine(QStringLiteral("Processing thread started"));
+}
+
+void MainWindow::showHostInfo()
+{
+    char address[SocketEndpoint::HostInfoBufferSize] = {};
+    char hostName[SocketEndpoint::HostInfoBufferSize] = {};
+    receiver->getHostInfo(address, hostName);
+    const QString addressText = textOf(address, sizeof address);
+    const QString hostNameText = textOf(hostName, sizeof hostName);
+
+    ui->theHostIPAdressEdit->setText(addressText);
+    ipAddress = addressText;
+    logLine(QStringLiteral("Host name: ") + hostNameText);
+    logLine(QStringLiteral("IP address: ") + addressText);
+    ui->theHostNameEdit->setText(hostNameText);
+}
+
+void MainWindow::enqueueDatagram(const DatagramBuffer &buffer)
+{
+    {
+        std::lock_guard<platform::CriticalSection> lock(queueLock);
+        pendingCommands.push_back(buffer);
+    }
+    emit bufferReceived(textOf(buffer.data(), buffer.size()));
+    if (dataReadyEvent.isValid())
+        dataReadyEvent.set();
+}
+
+std::uint32_t MainWindow::processCommands()
+{
+    if (threadStartedEvent.isValid())
+        threadStartedEvent.set();
+
+    // The stop event comes first, so a stop request wins over pending data.
+    const platform::Event *const events[] = {&threadStopEvent, &dataReadyEvent};
+    while (platform::waitForAny(events, 2, platform::Infinite) == 1) {
+        // Reset before taking the queue: an append after the take wakes the thread again.
+        if (dataReadyEvent.isValid())
+            dataReadyEvent.reset();
+
+        std::deque<DatagramBuffer> batch;
+        {
+            std::lock_guard<platform::CriticalSection> lock(queueLock);
+            batch.swap(pendingCommands);
+        }
+        for (const DatagramBuffer &buffer : batch) {
+            switch (remoteCommands::matchCommand(remoteCommands::commandText(buffer))) {
+            case Command::Left:
+                emit signalSendVKLeft();
+                break;
+            case Command::Right:
+                emit signalSendVKRight();
+                break;
+            case Command::PrevTrack:
+                emit signalSendVKPrevTrack();
+                break;
+            case Command::NextTrack:
+                emit signalSendVKNextTrack();
+                break;
+            case Command::None:
+                break;
+            }
+        }
+    }
+
+    if (threadStartedEvent.isValid())
+        threadStartedEvent.reset();
+    return 0;
+}
+
+void MainWindow::clearPendingCommands()
+{
+    std::deque<DatagramBuffer>().swap(pendingCommands);
+}
+
+// Each call flips receiving, whatever the argument says.
+void MainWindow::onOnOffCheckBoxToggled(bool)
+{
+    if (receiverOn) {
+        // Not under the lock: stopping waits for the receive thread, which takes it.
+        receiver->stopReceiving([this] { emit receiverStopped(); });
+        std::lock_guard<platform::CriticalSection> lock(queueLock);
+        clearPendingCommands();
+        receiverOn = false;
+    } else {
+        std::lock_guard<platform::CriticalSection> lock(queueLock);
+        clearPendingCommands();
+        receiver->startReceiving([this] { emit receiverStarted(); },
+                                 [this](DatagramBuffer buffer, int) { enqueueDatagram(buffer); });
+        receiverOn = true;
+    }
+}
+
+void MainWindow::slotReceiverStarted()
+{
+    logLine(QStringLiteral("Service started"));
+}
+
+void MainWindow::slotReceiverStopped()
+{
+    logLine(QStringLiteral("Service stopped"));
+}
+
+void MainWindow::slotBufferReceived(QString text)
+{
+    logLine(text);
+}
