@@ -1,0 +1,48 @@
+#include "applicationpalette.h"
+#include "mainwindow/mainwindow.h"
+#include "platform/keyboardinput.h"
+#include "singleinstanceguard.h"
+#include "terminationsignals.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QStyleFactory>
+
+#include <memory>
+
+namespace {
+
+// Everything between the single-instance check and its release: Qt, the window, the event loop.
+int runReceiver(int &argc, char **argv)
+{
+    QCoreApplication::addLibraryPath(QStringLiteral("./"));
+    QCoreApplication::addLibraryPath(QStringLiteral("./platforms"));
+    QCoreApplication::addLibraryPath(QStringLiteral("./plugins"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QPalette palette = applicationPalette();
+    QApplication::setPalette(palette);
+
+    QApplication application(argc, argv);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    platform::initKeyboardInput();
+    const TerminationSignals terminationSignals;
+
+    auto window = std::make_unique<MainWindow>(nullptr);
+    window->show();
+    const int result = application.exec();
+    window.reset(); // while the application object still exists
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    auto guard = std::make_unique<SingleInstanceGuard>();
+    // A second instance leaves at once, before any Qt object exists, and says nothing.
+    const int result = guard->isFirstInstance ? runReceiver(argc, argv) : 1;
+    guard.reset();
+    return result;
+}

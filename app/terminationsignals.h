@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+
+// While it lives, a request to terminate the process (SIGTERM, SIGINT) ends the application's
+// event loop the way Quit does: main then tears the window down in order and returns 0.
+// Create it after the QApplication, on the GUI thread. Windows sends a GUI process no such
+// signal, so there it does nothing.
+class TerminationSignals
+{
+public:
+    TerminationSignals();
+    ~TerminationSignals();
+    TerminationSignals(const TerminationSignals &) = delete;
+    TerminationSignals &operator=(const TerminationSignals &) = delete;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

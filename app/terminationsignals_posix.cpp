@@ -1,0 +1,72 @@
+#include "terminationsignals.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int HandledSignals[] = {SIGTERM, SIGINT};
+constexpr int HandledSignalCount = sizeof HandledSignals / sizeof HandledSignals[0];
+
+// The write end of the self-pipe. A signal handler can reach nothing but globals, and may do
+// little more than write(); the event loop picks the byte up on the read end.
+volatile sig_atomic_t signalPipeWriteEnd = -1;
+
+extern "C" void onTerminationSignal(int)
+{
+    const int savedErrno = errno;
+    const char byte = 0;
+    if (::write(signalPipeWriteEnd, &byte, 1) < 0) {
+        // The pipe is full: a quit is already on its way.
+    }
+    errno = savedErrno;
+}
+
+} // namespace
+
+struct TerminationSignals::Private
+{
+    int readEnd = -1;
+    int writeEnd = -1;
+    std::unique_ptr<QSocketNotifier> notifier;
+    struct sigaction previous[HandledSignalCount] = {};
+};
+
+TerminationSignals::TerminationSignals() : d(new Private)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        return; // the signals keep their default action
+    d->readEnd = ends[0];
+    d->writeEnd = ends[1];
+    signalPipeWriteEnd = d->writeEnd;
+
+    // The byte is never read back: once asked to end, the program stays on its way out.
+    d->notifier.reset(new QSocketNotifier(d->readEnd, QSocketNotifier::Read));
+    QObject::connect(d->notifier.get(), SIGNAL(activated(QSocketDescriptor, QSocketNotifier::Type)),
+                     QCoreApplication::instance(), SLOT(quit()));
+
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int i = 0; i < HandledSignalCount; ++i)
+        ::sigaction(HandledSignals[i], &action, &d->previous[i]);
+}
+
+TerminationSignals::~TerminationSignals()
+{
+    if (d->readEnd < 0)
+        return;
+    for (int i = 0; i < HandledSignalCount; ++i)
+        ::sigaction(HandledSignals[i], &d->previous[i], nullptr);
+    signalPipeWriteEnd = -1;
+    d->notifier.reset();
+    ::close(d->writeEnd);
+    ::close(d->readEnd);
+}

@@ -1,0 +1,8 @@
+#include "terminationsignals.h"
+
+struct TerminationSignals::Private
+{
+};
+
+TerminationSignals::TerminationSignals() = default;
+TerminationSignals::~TerminationSignals() = default;
