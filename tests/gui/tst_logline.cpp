@@ -1,0 +1,58 @@
+// logLine writes one line per call: control characters that a datagram may carry are escaped,
+// everything printable stands as it is.
+#include "debugcapture.h"
+#include "mainwindow/logline.h"
+
+#include <QtTest>
+
+class TestLogLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void escapesControlCharacters_data();
+    void escapesControlCharacters();
+};
+
+void TestLogLine::escapesControlCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("plain") << "Service started"
+                           << "Service started\n";
+    QTest::newRow("empty") << ""
+                           << "\n";
+    QTest::newRow("backslash stays") << "a\\x41\\b"
+                                     << "a\\x41\\b\n";
+    QTest::newRow("line breaks and tab") << "a\r\nb\tc"
+                                         << "a\\x0D\\x0Ab\\x09c\n";
+    QTest::newRow("zero") << QString(QChar(0)) + "x"
+                          << "\\x00x\n";
+    QTest::newRow("escape sequence") << "\x1b[31mred"
+                                     << "\\x1B[31mred\n";
+    QTest::newRow("unit separator, last C0") << "\x1f"
+                                             << "\\x1F\n";
+    QTest::newRow("DEL") << "\x7f"
+                         << "\\x7F\n";
+    QTest::newRow("C1 next line and CSI") << QString(QChar(0x85)) + QChar(0x9B) << "\\x85\\x9B\n";
+    QTest::newRow("last C1") << QString(QChar(0x9F)) << "\\x9F\n";
+    QTest::newRow("no-break space, first after C1")
+        << QString(QChar(0xA0)) << QString(QChar(0xA0)) + "\n";
+    QTest::newRow("line and paragraph separators")
+        << QString(QChar(0x2028)) + "|" + QChar(0x2029) << "\\u2028|\\u2029\n";
+    QTest::newRow("non-ASCII text") << QString::fromUtf8("Präsentation ▶ 🎞")
+                                    << QString::fromUtf8("Präsentation ▶ 🎞\n");
+}
+
+void TestLogLine::escapesControlCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    DebugCapture capture;
+    logLine(text);
+    QCOMPARE(QString::fromStdString(capture.text()), written);
+}
+
+QTEST_APPLESS_MAIN(TestLogLine)
+#include "tst_logline.moc"
