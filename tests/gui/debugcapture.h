@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
-// Captures the program's debug output (what logLine writes) while it lives: standard error is
-// redirected into a pipe, and restored afterwards with the captured text passed on.
+// Captures the program's debug output (what logLine writes) while it lives. On POSIX standard
+// error is redirected into a pipe, and restored afterwards with the captured text passed on; on
+// Windows the capture listens the way a debug-output viewer does (the DBWIN_BUFFER section).
 class DebugCapture
 {
 public:
@@ -16,7 +18,6 @@ public:
     std::string text();
 
 private:
-    int savedStderr = -1;
-    int readEnd = -1;
-    std::string captured;
+    struct Private;
+    std::unique_ptr<Private> d;
 };

@@ -41,8 +41,9 @@ void TestLogLine::escapesControlCharacters_data()
         << QString(QChar(0xA0)) << QString(QChar(0xA0)) + "\n";
     QTest::newRow("line and paragraph separators")
         << QString(QChar(0x2028)) + "|" + QChar(0x2029) << "\\u2028|\\u2029\n";
-    QTest::newRow("non-ASCII text") << QString::fromUtf8("Präsentation ▶ 🎞")
-                                    << QString::fromUtf8("Präsentation ▶ 🎞\n");
+    // Within the ANSI code page, which is what a Windows debug-output listener gets.
+    QTest::newRow("non-ASCII text") << QString::fromUtf8("Präsentation – Folie 2")
+                                    << QString::fromUtf8("Präsentation – Folie 2\n");
 }
 
 void TestLogLine::escapesControlCharacters()
