@@ -1,0 +1,57 @@
+"""The whole stage of an end-to-end test: a virtual screen with a tray host, a PC and a
+controller network namespace, and the program started on demand. Everything is torn down in
+reverse order on close, whatever state the test left it in."""
+
+import contextlib
+import os
+
+import config
+from keys import KeyRecorder
+from netns import NamespacePair
+from network import DatagramCapture, send_from_controller
+from program import Program
+from xdisplay import TrayHost, VirtualDisplay
+
+
+class Desktop:
+    def __init__(self, name):
+        self.artifacts = config.artifact_dir(name)
+        self._stack = contextlib.ExitStack()
+        self._programs = 0
+
+    def __enter__(self):
+        try:
+            self.display = self._stack.enter_context(VirtualDisplay(self.artifacts))
+            self.tray = self._stack.enter_context(TrayHost(self.display))
+            self.pair = self._stack.enter_context(NamespacePair())
+        except BaseException:
+            self._stack.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def close(self):
+        self._stack.close()
+
+    def _log(self, name):
+        return os.path.join(self.artifacts, name)
+
+    def start_program(self):
+        """Starts one more instance of the program; its stderr goes to program-N.log too."""
+        self._programs += 1
+        return self._stack.enter_context(
+            Program(self.pair, self.display, self._log(f"program-{self._programs}.log")))
+
+    def start_key_recorder(self):
+        return self._stack.enter_context(KeyRecorder(self.display, self._log("keys.log")))
+
+    def capture(self, port, namespace=None):
+        """Datagrams that reach `port` in the controller namespace (or the one given)."""
+        namespace = namespace or self.pair.controller
+        return self._stack.enter_context(
+            DatagramCapture(self.pair, namespace, port, self._log(f"capture-{port}.log")))
+
+    def send(self, *commands):
+        send_from_controller(self.pair, *commands)

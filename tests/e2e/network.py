@@ -1,0 +1,73 @@
+"""The controller's side of the wire in the tests: tamblex-remote and a datagram capture."""
+
+import os
+import subprocess
+import sys
+from dataclasses import dataclass
+
+import config
+from processes import Child
+
+
+def escape_payload(payload: bytes) -> str:
+    """Writes bytes in the escape syntax of tamblex-remote's raw payloads."""
+    out = []
+    for byte in payload:
+        char = chr(byte)
+        if char == "\\":
+            out.append("\\\\")
+        elif byte == 0:
+            out.append("\\0")
+        elif 0x20 <= byte < 0x7F:
+            out.append(char)
+        else:
+            out.append(f"\\x{byte:02x}")
+    return "".join(out)
+
+
+def send_from_controller(pair, *commands):
+    """Sends commands (words such as "left" or raw bytes) to the PC, one datagram each, in order."""
+    words = [escape_payload(c) if isinstance(c, bytes) else c for c in commands]
+    result = pair.run(pair.controller,
+                      [config.REMOTE, "send", "--host", pair.pc_address, "--", *words],
+                      capture_output=True, text=True)
+    if result.returncode != 0:
+        raise RuntimeError(f"tamblex-remote send failed ({result.returncode}): {result.stderr}")
+
+
+@dataclass
+class Datagram:
+    arrival_us: int
+    source: str
+    payload: bytes
+
+
+class DatagramCapture:
+    """Collects the datagrams that reach `port` inside `namespace` from the moment it is open."""
+
+    def __init__(self, pair, namespace, port, log_path=None):
+        script = os.path.join(config.HERE, "udpcapture.py")
+        self._child = Child(pair.command(namespace, [sys.executable, "-u", script, port]),
+                            log_path=log_path)
+        self._child.output.wait_for_line("ready")
+
+    def datagrams(self):
+        found = []
+        for line in self._child.output.lines()[1:]:
+            arrival, source, payload = (line.split(" ") + [""])[:3]
+            found.append(Datagram(int(arrival), source, bytes.fromhex(payload)))
+        return found
+
+    def wait_for_count(self, count, timeout=30.0):
+        self._child.output.wait_for(lambda lines: len(lines) - 1 >= count,
+                                    f"{count} datagrams", timeout)
+        return self.datagrams()
+
+    def close(self):
+        self._child.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()

@@ -1,0 +1,104 @@
+"""The program as a user starts it: in the PC namespace, on the virtual display, stderr kept."""
+
+import os
+import tempfile
+
+import config
+from polling import wait_until
+from processes import Child
+from xwindows import WindowTree, is_viewable
+
+# The main window's minimum size; the notice box is smaller.
+MAIN_WINDOW_MIN_SIZE = (490, 550)
+# In the main window: the right part of the address and host-name fields, past their labels.
+# White text on black, so any text there makes it bright.
+FIELD_TEXT_REGION = (420, 100, 68, 55)
+
+
+def program_environment(display):
+    env = dict(os.environ, DISPLAY=display.name, QT_QPA_PLATFORM="xcb")
+    # Without a session bus Qt puts its tray icon into the X tray that trayer hosts.
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    runtime = tempfile.mkdtemp(prefix="tamblex-e2e-runtime-")
+    os.chmod(runtime, 0o700)
+    env["XDG_RUNTIME_DIR"] = runtime
+    return env
+
+
+def _is_main_window_size(window):
+    return window.width >= MAIN_WINDOW_MIN_SIZE[0] and window.height >= MAIN_WINDOW_MIN_SIZE[1]
+
+
+def main_windows(display):
+    """Every viewable main window of any instance of the program."""
+    return [w for w in WindowTree(display).find(name=config.PROGRAM_TITLE, top_level=True,
+                                                viewable=True)
+            if _is_main_window_size(w)]
+
+
+class Program:
+    def __init__(self, pair, display, log_path):
+        self.pair = pair
+        self.display = display
+        self._child = Child(pair.command(pair.pc, [config.PROGRAM]), stream="stderr",
+                            env=program_environment(display), log_path=log_path)
+        self.log = self._child.output
+
+    # The process
+
+    def running(self):
+        return self._child.running()
+
+    def signal(self, signum):
+        self._child.signal(signum)
+
+    def wait_exit(self, timeout=30.0):
+        return self._child.wait(timeout)
+
+    def close(self):
+        self._child.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # Its windows
+
+    def _top_levels(self, tree):
+        return tree.find(name=config.PROGRAM_TITLE, top_level=True)
+
+    def main_window(self, tree=None):
+        tree = tree or WindowTree(self.display)
+        big = [w for w in self._top_levels(tree)
+               if _is_main_window_size(w)]
+        return big[0] if len(big) == 1 else None
+
+    def notice(self, tree=None):
+        """The viewable notice box, if one is up."""
+        tree = tree or WindowTree(self.display)
+        small = [w for w in self._top_levels(tree) if w.viewable and not _is_main_window_size(w)]
+        return small[0] if len(small) == 1 else None
+
+    def tray_icon(self, tray, tree=None):
+        """The program's icon window inside the tray host, once it is embedded and viewable."""
+        tree = tree or WindowTree(self.display)
+        embedded = [w for w in tree.descendants(tray.window.id) if w.instance or w.name]
+        embedded = [w for w in embedded if w.wm_class != "trayer"]
+        return embedded[0] if len(embedded) == 1 and embedded[0].viewable else None
+
+    def field_text_brightness(self):
+        window = self.main_window()
+        x, y, width, height = FIELD_TEXT_REGION
+        return self.display.max_brightness(window.x + x, window.y + y, width, height)
+
+    def wait_main_window(self, viewable=True, timeout=30.0):
+        def state():
+            window = self.main_window()
+            return window if window and is_viewable(self.display, window.id) == viewable else None
+        return wait_until(state, f"the main window to be {'shown' if viewable else 'hidden'}",
+                          timeout)
+
+    def wait_tray_icon(self, tray, timeout=30.0):
+        return wait_until(lambda: self.tray_icon(tray), "the tray icon to be embedded", timeout)

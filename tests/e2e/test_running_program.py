@@ -1,0 +1,98 @@
+"""The running program seen from outside: its debug lines, its beacon, a refused second start,
+and an orderly end on SIGTERM."""
+
+import signal
+import unittest
+
+import config
+from desktop import Desktop
+from polling import wait_until
+from program import main_windows
+
+STARTUP_LINES = ["Processing thread started", "Receiver initialized", "Host name: tamblex-pc"]
+
+
+def setUpModule():
+    global desktop
+    desktop = Desktop("running-program").__enter__()
+    unittest.addModuleCleanup(desktop.close)
+
+
+def start_program_fully():
+    program = desktop.start_program()
+    program.log.wait_for_line("Service started")
+    program.wait_main_window()
+    program.wait_tray_icon(desktop.tray)
+    return program
+
+
+class RunningProgramTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # Listening before the start, so the capture holds the program's first beacon.
+        cls.beacons = desktop.capture(config.BEACON_PORT)
+        cls.program = start_program_fully()
+        cls.addClassCleanup(cls.program.close)
+        cls.main_window = cls.program.main_window()
+
+    def test_debug_lines_come_in_order_then_one_per_datagram(self):
+        address = desktop.pair.pc_address
+        datagrams = [b"first of the debug test", b"RemoteCommand-SendKey-VK_LEFTX", b"",
+                     b"last\0not part of the text"]
+        texts = ["first of the debug test", "RemoteCommand-SendKey-VK_LEFTX", "", "last"]
+        desktop.send(*datagrams)
+        self.program.log.wait_for_line("last")
+
+        expected_startup = STARTUP_LINES + [f"IP address: {address}", "Service started"]
+        lines = self.program.log.lines()
+        self.assertEqual([l for l in lines if l in expected_startup], expected_startup)
+        # Other tests share the program, so its datagram lines may come before these.
+        first = lines.index(texts[0], lines.index("Service started"))
+        self.assertEqual(lines[first:first + len(texts)], texts)
+        self.assertNotIn("Service stopped", lines)
+
+    def test_beacon_announces_the_pc_address_about_once_a_second(self):
+        address = desktop.pair.pc_address
+        window_us = 6_000_000
+        first = self.beacons.wait_for_count(1)[0]
+        # Until a beacon arrives after the window, so the window is fully observed.
+        wait_until(lambda: self.beacons.datagrams()[-1].arrival_us > first.arrival_us + window_us,
+                   "a beacon after a six-second window")
+        beacons = self.beacons.datagrams()
+        in_window = [b for b in beacons if b.arrival_us < first.arrival_us + window_us]
+
+        expected = config.BEACON_PREFIX + address.encode()
+        self.assertEqual({b.payload for b in beacons}, {expected})
+        self.assertEqual({b.source for b in beacons}, {address})
+        # One a second, give or take what a busy machine does to a timer.
+        self.assertGreaterEqual(len(in_window), 4)
+        self.assertLessEqual(len(in_window), 8)
+        # The window's address field is filled from the same lookup; its log line says so.
+        self.assertIn(f"IP address: {address}", self.program.log.lines())
+
+    def test_a_second_start_exits_1_and_leaves_the_first_running(self):
+        second = desktop.start_program()
+        self.assertEqual(second.wait_exit(), 1)
+        self.assertEqual(second.log.lines(), [])
+
+        self.assertTrue(self.program.running())
+        self.assertEqual([w.id for w in main_windows(desktop.display)], [self.main_window.id])
+        # Still receiving and still announcing itself.
+        desktop.send(b"after the second start")
+        self.program.log.wait_for_line("after the second start")
+        seen = len(self.beacons.datagrams())
+        self.beacons.wait_for_count(seen + 1)
+
+
+class TerminationTest(unittest.TestCase):
+    def test_sigterm_ends_the_program_like_quit(self):
+        program = start_program_fully()
+        self.addCleanup(program.close)
+        program.signal(signal.SIGTERM)
+        self.assertEqual(program.wait_exit(), 0)
+        self.assertNotIn("Service stopped", program.log.lines())
+        wait_until(lambda: program.tray_icon(desktop.tray) is None, "the tray icon to go")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,46 @@
+"""Using the program's tray entry with the pointer, as a user does."""
+
+import config
+from polling import wait_until
+from xwindows import WindowTree, click
+
+# Where the entries sit in the tray menu (About, a separator, Quit), as parts of its height.
+MENU_ENTRIES = {"About": 0.25, "Quit": 0.75}
+
+
+def _retry_click(action, outcome, what, attempt_timeout=3.0, timeout=30.0):
+    """Clicks until the outcome shows. An icon can be mapped a moment before it takes input, and
+    a click in that moment is lost; every click used here is harmless to repeat."""
+    def attempt():
+        action()
+        try:
+            return wait_until(outcome, what, attempt_timeout)
+        except TimeoutError:
+            return None
+    return wait_until(attempt, what, timeout, interval=0)
+
+
+def click_icon(program, tray):
+    """A single left click on the tray icon, repeated until the main window is shown."""
+    icon = program.wait_tray_icon(tray)
+    _retry_click(lambda: click(program.display, *icon.centre),
+                 lambda: program.main_window() and program.main_window().viewable,
+                 "the main window to show after a click on the tray icon")
+
+
+def _popup(program, known):
+    tree = WindowTree(program.display)
+    new = [w for w in tree.find(instance=config.PROGRAM_INSTANCE, top_level=True, viewable=True)
+           if w.id not in known and w.name != config.PROGRAM_TITLE]
+    return new[0] if len(new) == 1 else None
+
+
+def choose_from_menu(program, tray, entry):
+    """Opens the tray menu with a right click and clicks `entry` in it."""
+    icon = program.wait_tray_icon(tray)
+    known = {w.id for w in WindowTree(program.display).find(top_level=True, viewable=True)}
+    menu = _retry_click(lambda: click(program.display, *icon.centre, button=3),
+                        lambda: _popup(program, known), "the tray menu to open")
+    click(program.display, menu.x + menu.width // 2,
+          menu.y + int(menu.height * MENU_ENTRIES[entry]))
+    return menu
