@@ -1,6 +1,7 @@
 """The focused X client that records the key events the program injects."""
 
 import os
+import time
 from dataclasses import dataclass
 
 import config
@@ -27,29 +28,38 @@ class KeyRecorder:
             "the key recorder to take the focus")
         self.window = int(ready.split()[1], 16)
         self._consumed = 0
+        self._events = []
+        self._parsed_lines = 0
 
     def _all_lines(self):
         return self._child.output.lines()
 
     def events(self):
         """Every key event so far."""
-        found = []
-        for line in self._all_lines():
+        lines = self._all_lines()
+        for line in lines[self._parsed_lines:]:  # parsed once each: a bench reads thousands
             parts = line.split()
             if parts and parts[0] in ("press", "release"):
-                found.append(KeyEvent(parts[0], parts[1], int(parts[2]), int(parts[3])))
-        return found
+                self._events.append(KeyEvent(parts[0], parts[1], int(parts[2]), int(parts[3])))
+        self._parsed_lines = len(lines)
+        return list(self._events)
 
     def lost_focus(self):
         return "focus-out" in self._all_lines()
 
     def wait_for_events(self, count, timeout=30.0):
         """Waits until `count` events have come since the last take() and returns them."""
-        def enough(lines):
-            return sum(1 for l in lines if l.startswith(("press ", "release "))) \
-                >= self._consumed + count
-        self._child.output.wait_for(enough, f"{count} more key events", timeout)
-        return self.events()[self._consumed:]
+        target = self._consumed + count
+        deadline = time.monotonic() + timeout
+        while True:
+            events = self.events()
+            if len(events) >= target:
+                return events[self._consumed:]
+            # The lines that are no key events so far: "ready" and any focus reports.
+            others = self._parsed_lines - len(events)
+            self._child.output.wait_for(lambda lines: len(lines) - others >= target,
+                                        f"{count} more key events",
+                                        max(0.0, deadline - time.monotonic()))
 
     def take(self, count, timeout=30.0):
         """Like wait_for_events, then marks everything seen so far as consumed (on a time-out
