@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QMessageBox>
@@ -25,6 +26,10 @@ MainWindow::MainWindow(QWidget *parent)
       trayMenu(new QMenu(this)), beaconTimer(new QTimer(this))
 {
     ui->setupUi(this);
+    // On X11 the tray icon is a window of the program's own, which an application-modal main
+    // window would cut off from the mouse: no tray menu, and so no Quit, while it is shown.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        setWindowModality(Qt::NonModal);
     setWindowFlags(Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
     aboutAction = new QAction(tr("About"), this);
