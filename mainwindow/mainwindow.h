@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/inflightlimit.h"
 #include "net/protocol.h"
 #include "platform/criticalsection.h"
 #include "platform/event.h"
@@ -72,6 +73,8 @@ private:
     std::uint32_t processCommands();
     void clearPendingCommands();
 
+    static constexpr int MaxUnloggedDatagrams = 1000;
+
     std::unique_ptr<Ui::MainWindow> ui;
     std::unique_ptr<SocketEndpoint> receiver;
     std::unique_ptr<WorkerThread> processingThread;
@@ -88,4 +91,6 @@ private:
     QAction *aboutAction = nullptr;
     QAction *quitAction = nullptr;
     QTimer *beaconTimer = nullptr;
+    // Datagrams taken in whose line the GUI thread has not written yet.
+    InFlightLimit unloggedDatagrams{MaxUnloggedDatagrams};
 };

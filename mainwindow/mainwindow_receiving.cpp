@@ -63,6 +63,10 @@ void MainWindow::showHostInfo()
 
 void MainWindow::enqueueDatagram(const DatagramBuffer &buffer)
 {
+    // A flood is dropped here, as a full socket buffer would drop it, instead of piling up
+    // queue entries and queued signals without end.
+    if (!unloggedDatagrams.tryAcquire())
+        return;
     {
         std::lock_guard<platform::CriticalSection> lock(queueLock);
         pendingCommands.push_back(buffer);
@@ -149,5 +153,9 @@ void MainWindow::slotReceiverStopped()
 
 void MainWindow::slotBufferReceived(QString text)
 {
+    unloggedDatagrams.release();
     logLine(text);
+    if (const std::int64_t dropped = unloggedDatagrams.takeDropped())
+        logLine(QStringLiteral("Dropped %1 datagrams that came faster than they could be handled")
+                    .arg(dropped));
 }
