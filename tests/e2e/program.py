@@ -46,6 +46,10 @@ class Program:
 
     # The process
 
+    @property
+    def pid(self):
+        return self._child.pid
+
     def running(self):
         return self._child.running()
 
