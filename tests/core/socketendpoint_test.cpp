@@ -200,8 +200,8 @@ TEST(SocketEndpoint, HostInfoGivesTheNameAndTheLastAddressOfTheList)
     std::string name;
     ASSERT_TRUE(platform::localHostName(&name));
     EXPECT_EQ(hostName, name);
+    // A name that does not resolve (no hosts entry, no DNS) leaves the address empty.
     const auto addresses = platform::hostIPv4Addresses(name);
-    ASSERT_FALSE(addresses.empty());
-    EXPECT_EQ(address, addresses.back());
+    EXPECT_EQ(address, addresses.empty() ? std::string() : addresses.back());
     endpoint.close();
 }
