@@ -26,16 +26,21 @@ Socket::~Socket()
     onStarted = nullptr;
 }
 
-SocketStatus Socket::open(int localPort, bool skipBind)
+SocketStatus Socket::create(int socketPort)
 {
     close();
     if (!platform::socketStartup())
         return StartupFailed;
     socketStarted = true;
-    port = localPort;
+    port = socketPort;
     socket = platform::createUdpSocket();
-    if (socket == platform::InvalidSocketHandle)
-        return CreateFailed;
+    return socket == platform::InvalidSocketHandle ? CreateFailed : Ok;
+}
+
+SocketStatus Socket::open(int localPort, bool skipBind)
+{
+    if (const SocketStatus status = create(localPort); status != Ok)
+        return status;
     // A failed bind leaves the socket open; close() takes care of it.
     if (!skipBind && !platform::bindAnyAddress(socket, static_cast<std::uint16_t>(port)))
         return BindFailed;
@@ -45,14 +50,8 @@ SocketStatus Socket::open(int localPort, bool skipBind)
 
 SocketStatus Socket::openForBroadcast(int destinationPort)
 {
-    close();
-    if (!platform::socketStartup())
-        return StartupFailed;
-    socketStarted = true;
-    port = destinationPort;
-    socket = platform::createUdpSocket();
-    if (socket == platform::InvalidSocketHandle)
-        return CreateFailed;
+    if (const SocketStatus status = create(destinationPort); status != Ok)
+        return status;
     setTimeouts(socket, SocketTimeoutMs);
     if (!platform::enableBroadcast(socket))
         return OptionFailed;

@@ -55,6 +55,8 @@ public:
     void close();
 
 private:
+    // Starts the socket library and creates the UDP socket for `port`, closing any earlier one.
+    SocketStatus create(int port);
     void endLoop();
 
     std::unique_ptr<WorkerThread> thread;
