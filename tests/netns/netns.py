@@ -7,8 +7,9 @@ program's fixed ports or broadcast: nothing they send can leave the machine.
 
 The PC side gets 10.x.y.1/24, the controller side 10.x.y.2/24, loopback is up in both, and the PC
 namespace routes everything (255.255.255.255 included) out of its veth end. Commands run in the PC
-namespace see a host name of their own that resolves to the PC address, so the program's host
-lookup gives a known answer. Needs root, iproute2 and util-linux (unshare).
+namespace see a host name of their own ("tamblex-pc"), and the PC address is the only one there
+besides loopback, so the program's host lookup gives a known answer. Needs root, iproute2 and
+util-linux (unshare).
 
 Namespaces are removed on leaving the block, at interpreter exit and on SIGTERM/SIGHUP. Names
 carry the creating process id, so a later run also removes what a killed run left behind.
@@ -18,7 +19,6 @@ import atexit
 import itertools
 import os
 import re
-import shutil
 import signal
 import subprocess
 
@@ -54,11 +54,6 @@ def remove_stale_namespaces():
 
 def _delete_namespace(name):
     _ip("netns", "delete", name, check=False)
-    shutil.rmtree(os.path.join("/etc/netns", name), ignore_errors=True)
-    try:
-        os.rmdir("/etc/netns")  # only when nothing else is left in it
-    except OSError:
-        pass
 
 
 def _cleanup_all():
@@ -120,11 +115,6 @@ class NamespacePair:
             _ip("-n", namespace, "addr", "add", f"{address}/24", "dev", device)
             _ip("-n", namespace, "link", "set", device, "up")
         _ip("-n", self.pc, "route", "add", "default", "dev", self.pc_device)
-        # `ip netns exec` shows files under /etc/netns/NAME in place of /etc's.
-        etc = os.path.join("/etc/netns", self.pc)
-        os.makedirs(etc, exist_ok=True)
-        with open(os.path.join(etc, "hosts"), "w") as hosts:
-            hosts.write(f"127.0.0.1 localhost\n{self.pc_address} {self.pc_hostname}\n")
 
     def close(self):
         if not self._open:
