@@ -44,6 +44,14 @@ class Desktop:
         return self._stack.enter_context(
             Program(self.pair, self.display, self._log(f"program-{self._programs}.log")))
 
+    def start_program_fully(self):
+        """Starts the program and waits until it receives, shows its window and sits in the tray."""
+        program = self.start_program()
+        program.log.wait_for_line("Service started")
+        program.wait_main_window()
+        program.wait_tray_icon(self.tray)
+        return program
+
     def start_key_recorder(self):
         return self._stack.enter_context(KeyRecorder(self.display, self._log("keys.log")))
 

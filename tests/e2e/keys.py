@@ -5,7 +5,7 @@ import time
 from dataclasses import dataclass
 
 import config
-from processes import Child
+from processes import Child, ChildOwner
 
 
 @dataclass(frozen=True)
@@ -16,7 +16,7 @@ class KeyEvent:
     arrival_us: int  # CLOCK_MONOTONIC
 
 
-class KeyRecorder:
+class KeyRecorder(ChildOwner):
     """Starts the recorder window, waits until it holds the keyboard focus, keeps its events."""
 
     def __init__(self, display, log_path=None):
@@ -71,15 +71,6 @@ class KeyRecorder:
             fresh = events[self._consumed:]
             self._consumed = len(events)
         return fresh
-
-    def close(self):
-        self._child.close()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
 
 def presses_and_releases(*keysyms):

@@ -6,7 +6,7 @@ import sys
 from dataclasses import dataclass
 
 import config
-from processes import Child
+from processes import Child, ChildOwner
 
 
 def escape_payload(payload: bytes) -> str:
@@ -42,7 +42,7 @@ class Datagram:
     payload: bytes
 
 
-class DatagramCapture:
+class DatagramCapture(ChildOwner):
     """Collects the datagrams that reach `port` inside `namespace` from the moment it is open."""
 
     def __init__(self, pair, namespace, port, log_path=None):
@@ -63,11 +63,3 @@ class DatagramCapture:
                                     f"{count} datagrams", timeout)
         return self.datagrams()
 
-    def close(self):
-        self._child.close()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()

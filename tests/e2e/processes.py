@@ -106,3 +106,17 @@ class Child:
 
     def __exit__(self, *exc):
         self.close()
+
+
+class ChildOwner:
+    """Base of the wrappers around one Child (kept as self._child): closing one ends its process,
+    and so does leaving a with-block."""
+
+    def close(self):
+        self._child.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()

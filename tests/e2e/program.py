@@ -5,7 +5,7 @@ import tempfile
 
 import config
 from polling import wait_until
-from processes import Child
+from processes import Child, ChildOwner
 from xwindows import WindowTree, is_viewable
 
 # The main window's minimum size; the notice box is smaller.
@@ -36,7 +36,7 @@ def main_windows(display):
             if _is_main_window_size(w)]
 
 
-class Program:
+class Program(ChildOwner):
     def __init__(self, pair, display, log_path):
         self.pair = pair
         self.display = display
@@ -59,14 +59,6 @@ class Program:
     def wait_exit(self, timeout=30.0):
         return self._child.wait(timeout)
 
-    def close(self):
-        self._child.close()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
     # Its windows
 

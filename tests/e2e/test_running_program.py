@@ -18,20 +18,12 @@ def setUpModule():
     unittest.addModuleCleanup(desktop.close)
 
 
-def start_program_fully():
-    program = desktop.start_program()
-    program.log.wait_for_line("Service started")
-    program.wait_main_window()
-    program.wait_tray_icon(desktop.tray)
-    return program
-
-
 class RunningProgramTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         # Listening before the start, so the capture holds the program's first beacon.
         cls.beacons = desktop.capture(config.BEACON_PORT)
-        cls.program = start_program_fully()
+        cls.program = desktop.start_program_fully()
         cls.addClassCleanup(cls.program.close)
         cls.main_window = cls.program.main_window()
 
@@ -86,7 +78,7 @@ class RunningProgramTest(unittest.TestCase):
 
 class TerminationTest(unittest.TestCase):
     def test_sigterm_ends_the_program_like_quit(self):
-        program = start_program_fully()
+        program = desktop.start_program_fully()
         self.addCleanup(program.close)
         program.signal(signal.SIGTERM)
         self.assertEqual(program.wait_exit(), 0)

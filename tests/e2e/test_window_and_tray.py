@@ -18,14 +18,6 @@ def setUpModule():
     unittest.addModuleCleanup(desktop.close)
 
 
-def start_program_fully():
-    program = desktop.start_program()
-    program.log.wait_for_line("Service started")
-    program.wait_main_window()
-    program.wait_tray_icon(desktop.tray)
-    return program
-
-
 def close_to_tray(test, program, screenshot=None):
     """Closes the main window as a window manager's close button does and answers the notice."""
     main = program.main_window()
@@ -47,7 +39,7 @@ def close_to_tray(test, program, screenshot=None):
 class WindowAndTrayTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.program = start_program_fully()
+        cls.program = desktop.start_program_fully()
         cls.addClassCleanup(cls.program.close)
         # The whole screen with the window and the tray icon, for people to look at.
         shot = desktop.display.screenshot(os.path.join(desktop.artifacts, "screenshot.png"))
@@ -67,7 +59,7 @@ class WindowAndTrayTest(unittest.TestCase):
 
 class TrayMenuTest(unittest.TestCase):
     def setUp(self):
-        self.program = start_program_fully()
+        self.program = desktop.start_program_fully()
         self.addCleanup(self.program.close)
 
     def assert_quits_cleanly(self):
