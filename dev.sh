@@ -40,8 +40,15 @@ build() {
     cmake --build --preset "$1" -j "$(nproc)"
 }
 
+check_format() {
+    log "Checking the code format (.clang-format)"
+    find app mainwindow net platform tests tools bench -name '*.cpp' -o -name '*.h' -o -name '*.c' |
+        xargs clang-format --dry-run --Werror
+}
+
 run_tests() {
     local failed=0
+    check_format || failed=1
     build default
     log "Tests: program, network core and end to end"
     ctest --preset default || failed=1
