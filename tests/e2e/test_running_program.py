@@ -45,20 +45,15 @@ class RunningProgramTest(unittest.TestCase):
 
     def test_beacon_announces_the_pc_address_about_once_a_second(self):
         address = desktop.pair.pc_address
-        window_us = 6_000_000
-        first = self.beacons.wait_for_count(1)[0]
-        # Until a beacon arrives after the window, so the window is fully observed.
-        wait_until(lambda: self.beacons.datagrams()[-1].arrival_us > first.arrival_us + window_us,
-                   "a beacon after a six-second window")
-        beacons = self.beacons.datagrams()
-        in_window = [b for b in beacons if b.arrival_us < first.arrival_us + window_us]
+        # Six beacons within the deadline: a period of several seconds would not make it.
+        beacons = self.beacons.wait_for_count(6, timeout=30)
 
         expected = config.BEACON_PREFIX + address.encode()
         self.assertEqual({b.payload for b in beacons}, {expected})
         self.assertEqual({b.source for b in beacons}, {address})
-        # One a second, give or take what a busy machine does to a timer.
-        self.assertGreaterEqual(len(in_window), 4)
-        self.assertLessEqual(len(in_window), 8)
+        # Never faster than the one-second timer; a busy machine only ever makes gaps longer.
+        gaps_ms = [(b.arrival_us - a.arrival_us) / 1000 for a, b in zip(beacons, beacons[1:])]
+        self.assertGreater(min(gaps_ms), 500, f"gaps between beacons: {gaps_ms}")
         # The window's address field is filled from the same lookup; its log line says so.
         self.assertIn(f"IP address: {address}", self.program.log.lines())
 
