@@ -1,4 +1,5 @@
 #include "event.h"
+#include "waithandle_win.h"
 
 #include <windows.h>
 
@@ -44,14 +45,7 @@ WaitResult Event::wait(std::uint32_t timeoutMs) const
 {
     if (!isValid())
         return WaitResult::Failed;
-    switch (WaitForSingleObject(handleOf(*this), timeoutMs)) {
-    case WAIT_OBJECT_0:
-        return WaitResult::Signalled;
-    case WAIT_TIMEOUT:
-        return WaitResult::TimedOut;
-    default:
-        return WaitResult::Failed;
-    }
+    return waitForHandle(handleOf(*this), timeoutMs);
 }
 
 int waitForAny(const Event *const *events, std::size_t count, std::uint32_t timeoutMs)

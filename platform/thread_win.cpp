@@ -1,4 +1,5 @@
 #include "thread.h"
+#include "waithandle_win.h"
 
 #include <windows.h>
 
@@ -66,14 +67,7 @@ WaitResult Thread::wait(std::uint32_t timeoutMs)
 {
     if (!m_state)
         return WaitResult::Failed;
-    switch (WaitForSingleObject(m_state->handle, timeoutMs)) {
-    case WAIT_OBJECT_0:
-        return WaitResult::Signalled;
-    case WAIT_TIMEOUT:
-        return WaitResult::TimedOut;
-    default:
-        return WaitResult::Failed;
-    }
+    return waitForHandle(m_state->handle, timeoutMs);
 }
 
 bool Thread::exitCode(std::uint32_t *code) const
