@@ -53,6 +53,11 @@ run_tests() {
     log "Tests: program, network core and end to end"
     ctest --preset default || failed=1
 
+    log "Debian package: build, check, install, run, purge"
+    rm -rf build/packages
+    (cd build && cpack >/dev/null) || failed=1
+    (cd tests/package && python3 -m unittest -v test_debian_package) || failed=1
+
     for preset in asan tsan; do
         build "$preset"
         log "Tests: network core under $preset"
