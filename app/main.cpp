@@ -1,4 +1,5 @@
 #include "applicationpalette.h"
+#include "mainwindow/logline.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/keyboardinput.h"
 #include "singleinstanceguard.h"
@@ -41,8 +42,13 @@ int runReceiver(int &argc, char **argv)
 int main(int argc, char *argv[])
 {
     auto guard = std::make_unique<SingleInstanceGuard>();
-    // A second instance leaves at once, before any Qt object exists, and says nothing.
-    const int result = guard->isFirstInstance ? runReceiver(argc, argv) : 1;
+    int result = guard->refusalExitCode;
+    if (guard->isFirstInstance) {
+        result = runReceiver(argc, argv);
+    } else {
+        // A refused start leaves at once, before any Qt object but this line exists.
+        logLine(QString::fromStdString(guard->refusal));
+    }
     guard.reset();
     return result;
 }

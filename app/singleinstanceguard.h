@@ -1,9 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-// Marks the machine as running one receiver. The mark is system-wide (every user's session
-// sees it) and goes away with the process however it ends.
+// Marks this program as running, so that a second start leaves at once. The mark goes away with
+// the process however it ends. On Windows it is the named mutex "Global\VezoruRovorirReceiver",
+// seen by every session of the machine. Elsewhere it is the abstract Unix socket name
+// "VezoruRovorirReceiver", seen by every user and session in the same network namespace, which
+// is exactly where the program's fixed UDP port is contested: two instances in different network
+// namespaces do not compete for anything and may both run.
 class SingleInstanceGuard
 {
 public:
@@ -12,12 +17,19 @@ public:
     SingleInstanceGuard(const SingleInstanceGuard &) = delete;
     SingleInstanceGuard &operator=(const SingleInstanceGuard &) = delete;
 
-    // False when another instance already holds the mark. When the mark cannot be made for any
-    // other reason, start-up goes on as for a first instance.
+    // Exit codes of a refused start.
+    static constexpr int AnotherInstanceRuns = 1;
+    static constexpr int MarkUnavailable = 2;
+
+    // True when this process holds the mark and start-up goes on.
     bool isFirstInstance = false;
+    // Otherwise AnotherInstanceRuns, or MarkUnavailable when the mark is held by another
+    // program or cannot be made at all: the program never runs without it.
+    int refusalExitCode = 0;
+    // Otherwise also one line (UTF-8, no line feed) saying why, for the diagnostic output.
+    std::string refusal;
 
 private:
-    // The named mutex's HANDLE on Windows (0 when it could not be created), the locked file's
-    // descriptor elsewhere (-1 when none).
+    // The named mutex's HANDLE on Windows (0 when none), the socket's descriptor elsewhere (-1).
     std::intptr_t mutexHandle;
 };

@@ -10,6 +10,10 @@ SingleInstanceGuard::SingleInstanceGuard() : mutexHandle(0)
     const DWORD error = GetLastError();
     isFirstInstance = error != ERROR_ALREADY_EXISTS;
     mutexHandle = reinterpret_cast<std::intptr_t>(mutex);
+    if (!isFirstInstance) {
+        refusalExitCode = AnotherInstanceRuns;
+        refusal = "Not starting: another instance is already running";
+    }
 }
 
 SingleInstanceGuard::~SingleInstanceGuard()

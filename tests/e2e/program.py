@@ -37,10 +37,13 @@ def main_windows(display):
 
 
 class Program(ChildOwner):
-    def __init__(self, pair, display, log_path):
+    """The program in the PC namespace; `wrapper` is a command line that runs there and execs
+    the program's command line given as its last arguments."""
+
+    def __init__(self, pair, display, log_path, wrapper=()):
         self.pair = pair
         self.display = display
-        self._child = Child(pair.command(pair.pc, [config.PROGRAM]), stream="stderr",
+        self._child = Child(pair.command(pair.pc, [*wrapper, config.PROGRAM]), stream="stderr",
                             env=program_environment(display), log_path=log_path)
         self.log = self._child.output
 

@@ -1,6 +1,8 @@
 """The running program seen from outside: its debug lines, its beacon, a refused second start,
 and an orderly end on SIGTERM."""
 
+import os
+import pwd
 import signal
 import unittest
 
@@ -60,7 +62,10 @@ class RunningProgramTest(unittest.TestCase):
     def test_a_second_start_exits_1_and_leaves_the_first_running(self):
         second = desktop.start_program()
         self.assertEqual(second.wait_exit(), 1)
-        self.assertEqual(second.log.lines(), [])
+        user = pwd.getpwuid(os.getuid()).pw_name
+        self.assertEqual(second.log.lines(), [
+            f"Not starting: another instance is already running (pid {self.program.pid}, "
+            f"user {user})"])
 
         self.assertTrue(self.program.running())
         self.assertEqual([w.id for w in main_windows(desktop.display)], [self.main_window.id])
