@@ -10,7 +10,9 @@
 
 namespace {
 
-constexpr int HandledSignals[] = {SIGTERM, SIGINT};
+// SIGHUP comes when the terminal or the session goes, SIGQUIT from the terminal's quit key; their
+// default actions would leave the spare keycodes bound for the media keys in the X keymap.
+constexpr int HandledSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 constexpr int HandledSignalCount = sizeof HandledSignals / sizeof HandledSignals[0];
 
 // The write end of the self-pipe. A signal handler can reach nothing but globals, and may do
@@ -55,8 +57,13 @@ TerminationSignals::TerminationSignals() : d(new Private)
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int i = 0; i < HandledSignalCount; ++i)
-        ::sigaction(HandledSignals[i], &action, &d->previous[i]);
+    for (int i = 0; i < HandledSignalCount; ++i) {
+        ::sigaction(HandledSignals[i], nullptr, &d->previous[i]);
+        // Started under nohup: the terminal going away is meant to leave the program running.
+        if (HandledSignals[i] == SIGHUP && d->previous[i].sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(HandledSignals[i], &action, nullptr);
+    }
 }
 
 TerminationSignals::~TerminationSignals()

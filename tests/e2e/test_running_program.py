@@ -1,5 +1,5 @@
 """The running program seen from outside: its debug lines, its beacon, a refused second start,
-and an orderly end on SIGTERM."""
+and an orderly end on SIGTERM, SIGHUP and SIGQUIT."""
 
 import os
 import pwd
@@ -76,7 +76,47 @@ class RunningProgramTest(unittest.TestCase):
         self.beacons.wait_for_count(seen + 1)
 
 
+MEDIA_KEYSYMS = {"XF86AudioPrev", "XF86AudioNext"}
+
+
+def media_key_bindings():
+    """The keycodes that the display's keymap binds to the media keys, by keysym."""
+    listing = desktop.display.tool(["xmodmap", "-pke"], check=True).stdout
+    bound = {}
+    for line in listing.splitlines():
+        keycode, _, keysyms = line.partition("=")
+        for keysym in set(keysyms.split()) & MEDIA_KEYSYMS:
+            bound.setdefault(keysym, []).append(int(keycode.split()[1]))
+    return bound
+
+
 class TerminationTest(unittest.TestCase):
+    def test_hangup_and_quit_end_the_program_like_sigterm_and_restore_the_keymap(self):
+        # A keyboard without media keys: the program then binds spare keycodes to them.
+        unbind = [f"keycode {keycode} =" for keycodes in media_key_bindings().values()
+                  for keycode in keycodes]
+        for expression in unbind:
+            desktop.display.tool(["xmodmap", "-e", expression], check=True)
+        self.assertEqual(media_key_bindings(), {})
+        for signum in (signal.SIGHUP, signal.SIGQUIT):
+            with self.subTest(signal=signum.name), desktop.start_program_fully() as program:
+                desktop.send("prev", "next")
+                wait_until(lambda: media_key_bindings().keys() == MEDIA_KEYSYMS,
+                           "the media keys to be bound")
+                program.signal(signum)
+                self.assertEqual(program.wait_exit(), 0)
+                self.assertEqual(media_key_bindings(), {})
+                self.assertNotIn("Service stopped", program.log.lines())
+
+    def test_under_nohup_a_hangup_stays_ignored(self):
+        with desktop.start_program(wrapper=["nohup"]) as program:
+            program.log.wait_for_line("Service started")
+            with open(f"/proc/{program.pid}/status") as status:
+                fields = dict(line.split(":\t", 1) for line in status.read().splitlines())
+            hangup = 1 << (signal.SIGHUP - 1)
+            self.assertTrue(int(fields["SigIgn"], 16) & hangup)
+            self.assertFalse(int(fields["SigCgt"], 16) & hangup)
+
     def test_sigterm_ends_the_program_like_quit(self):
         program = desktop.start_program_fully()
         self.addCleanup(program.close)
