@@ -4,8 +4,10 @@
 
 // The program's one diagnostic output: `text` and a line feed to the debugger output (standard
 // error outside Windows), as one write. Received datagrams are logged too, and anyone on the
-// network can send one, so control characters (C0 with line breaks and ESC, DEL, C1, and the
-// Unicode line and paragraph separators) are written as \xHH or \uHHHH: one call is always one
-// line, and nothing in it can drive a terminal. Everything else, a backslash included, is
-// written as it is.
+// network can send one, so every code point that could break the line, drive a terminal or make
+// the line read differently from what came in is written as an escape: control characters (C0
+// with line breaks and ESC, DEL, C1) as \xHH; the Unicode line and paragraph separators, the
+// invisible format characters (bidirectional controls, zero-width characters, the byte order
+// mark, the soft hyphen, tags) and surrogates without their partner as \uHHHH, or \UHHHHHHHH
+// above U+FFFF. Everything else, a backslash included, is written as it is.
 void logLine(const QString &text);

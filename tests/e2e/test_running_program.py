@@ -45,6 +45,11 @@ class RunningProgramTest(unittest.TestCase):
         self.assertEqual(lines[first:first + len(texts)], texts)
         self.assertNotIn("Service stopped", lines)
 
+    def test_invisible_format_characters_of_a_datagram_are_escaped_in_its_line(self):
+        # Raw, the override would show "VK_LEFT" and then "right" backwards.
+        desktop.send("VK_LEFT\u202Ethgir\u200B|\u2066\uFEFF\U000E0041".encode())
+        self.program.log.wait_for_line(r"VK_LEFT\u202Ethgir\u200B|\u2066\uFEFF\U000E0041")
+
     def test_beacon_announces_the_pc_address_about_once_a_second(self):
         address = desktop.pair.pc_address
         # Six beacons within the deadline: a period of several seconds would not make it.
