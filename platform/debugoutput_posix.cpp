@@ -1,7 +1,15 @@
 #include "debugoutput.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <pthread.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -43,23 +51,165 @@ std::string toUtf8(const char16_t *text)
     return out;
 }
 
+// write() with SIGPIPE held back for the calling thread: a pipe whose reader has gone answers
+// EPIPE and nothing else happens. A SIGPIPE the write raised is taken off again, one that was
+// pending before is left alone, and the process's disposition of the signal is never touched.
+ssize_t writeWithoutSigpipe(int fd, const char *data, std::size_t size)
+{
+    sigset_t pipeSignal;
+    sigset_t previousMask;
+    sigset_t pending;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &previousMask);
+    sigemptyset(&pending);
+    ::sigpending(&pending);
+    const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+
+    const ssize_t written = ::write(fd, data, size);
+    const int writeErrno = errno;
+    if (written < 0 && writeErrno == EPIPE && !wasPending) {
+        const timespec noWait = {};
+        while (::sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    errno = writeErrno;
+    return written;
+}
+
+// Standard error as the diagnostics see it: written to without ever waiting. A reader that
+// pauses (a stopped terminal, a pager, a full pipe) costs lines, never time: a line that cannot
+// be written at once is dropped and counted, and the next line that gets through is preceded by
+// the count. A reader that has gone costs nothing at all.
+//
+// fd 2 itself stays as it is, since its open file description is shared with the shell or
+// terminal that started the program. Pipes, FIFOs and terminals get a non-blocking description
+// of their own, opened through /proc; sockets (the journal) take MSG_DONTWAIT per send; regular
+// files never block. Should /proc not give a description, fd 2 is written only when poll() says
+// it has room, which for a pipe holds a whole line of up to PIPE_BUF bytes.
+//
+// A line from logLine is at most about 2 KiB (a 512-byte datagram, each byte escaped as \xHH),
+// less than PIPE_BUF, so a pipe takes it whole or not at all; a terminal or a socket may take
+// part of it, and the rest then goes out before anything else.
+class StandardError
+{
+public:
+    void write(const std::string &line)
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        followStandardError();
+        if (m_readerGone)
+            return;
+        if (!m_unfinished.empty() && !writeUnfinished()) {
+            ++m_lost;
+            return;
+        }
+        std::string out;
+        if (m_lost != 0) {
+            out = std::to_string(m_lost) +
+                  " log lines lost: standard error did not take them in time\n";
+        }
+        out += line;
+        const ssize_t written = writeSome(out.data(), out.size());
+        if (written <= 0) {
+            ++m_lost;
+            return;
+        }
+        m_lost = 0;
+        m_unfinished.assign(out, static_cast<std::size_t>(written), std::string::npos);
+    }
+
+private:
+    // Picks the way of writing anew whenever fd 2 is something else than it was.
+    void followStandardError()
+    {
+        struct stat now = {};
+        const bool open = ::fstat(STDERR_FILENO, &now) == 0;
+        if (open && m_known && now.st_dev == m_device && now.st_ino == m_inode)
+            return;
+        closeOwnDescription();
+        m_known = open;
+        m_device = now.st_dev;
+        m_inode = now.st_ino;
+        m_fd = STDERR_FILENO;
+        m_isSocket = false;
+        m_pollFirst = false;
+        m_readerGone = !open;
+        m_unfinished.clear();
+        m_lost = 0;
+        if (!open || S_ISREG(now.st_mode) || S_ISBLK(now.st_mode))
+            return;
+        if (S_ISSOCK(now.st_mode)) {
+            m_isSocket = true;
+            return;
+        }
+        const int own = ::open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (own >= 0) {
+            m_fd = own;
+        } else if (errno == ENXIO) {
+            m_readerGone = true; // a pipe or FIFO that nobody reads any more
+        } else {
+            m_pollFirst = true;
+        }
+    }
+
+    void closeOwnDescription()
+    {
+        if (m_fd > STDERR_FILENO)
+            ::close(m_fd);
+        m_fd = STDERR_FILENO;
+    }
+
+    bool writeUnfinished()
+    {
+        const ssize_t written = writeSome(m_unfinished.data(), m_unfinished.size());
+        if (written > 0)
+            m_unfinished.erase(0, static_cast<std::size_t>(written));
+        return m_unfinished.empty();
+    }
+
+    // Bytes taken, or -1 when none could be; marks a reader that has gone for good.
+    ssize_t writeSome(const char *data, std::size_t size)
+    {
+        for (;;) {
+            if (m_pollFirst) {
+                pollfd room = {m_fd, POLLOUT, 0};
+                if (::poll(&room, 1, 0) != 1 || !(room.revents & POLLOUT))
+                    return -1;
+            }
+            const ssize_t written = m_isSocket
+                                        ? ::send(m_fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL)
+                                        : writeWithoutSigpipe(m_fd, data, size);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written < 0 && errno == EPIPE)
+                m_readerGone = true;
+            return written;
+        }
+    }
+
+    std::mutex m_lock;
+    bool m_known = false;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    int m_fd = STDERR_FILENO;
+    bool m_isSocket = false;
+    bool m_pollFirst = false;
+    bool m_readerGone = false;
+    std::string m_unfinished; // the part of a line the output has not taken yet
+    std::uint64_t m_lost = 0;
+};
+
 } // namespace
 
 void outputDebugString(const char16_t *text)
 {
     if (!text)
         return;
-    // One write per text keeps lines from different threads whole.
-    const std::string bytes = toUtf8(text);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(STDERR_FILENO, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return;
-        done += static_cast<std::size_t>(written);
-    }
+    // Never destroyed: any thread may still log while the program ends.
+    static StandardError &standardError = *new StandardError;
+    standardError.write(toUtf8(text));
 }
 
 } // namespace platform

@@ -62,14 +62,18 @@ class LineCollector:
 
 
 class Child:
-    """A started process with one collected output stream; killed on close if still running."""
+    """A started process with one collected output stream; killed on close if still running.
+    With `output_fd` the stream goes to that descriptor instead and is not collected (output is
+    None)."""
 
-    def __init__(self, argv, stream="stdout", log_path=None, env=None):
+    def __init__(self, argv, stream="stdout", log_path=None, env=None, output_fd=None):
         pipes = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
-        pipes[stream] = subprocess.PIPE
+        pipes[stream] = subprocess.PIPE if output_fd is None else output_fd
         self.process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, env=env,
                                         start_new_session=True, **pipes)
-        self.output = LineCollector(getattr(self.process, stream), log_path)
+        self.output = None
+        if output_fd is None:
+            self.output = LineCollector(getattr(self.process, stream), log_path)
 
     @property
     def pid(self):
@@ -85,7 +89,8 @@ class Child:
     def wait(self, timeout=DEFAULT_TIMEOUT):
         """Waits for the exit and returns the exit code (negative: the signal that ended it)."""
         code = self.process.wait(timeout)
-        self.output.join()
+        if self.output:
+            self.output.join()
         return code
 
     def close(self):
@@ -96,7 +101,8 @@ class Child:
             except ProcessLookupError:
                 pass
         self.process.wait()
-        self.output.join()
+        if self.output:
+            self.output.join()
         for stream in (self.process.stdout, self.process.stderr):
             if stream:
                 stream.close()
