@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lineratelimit.h"
 #include "net/inflightlimit.h"
 #include "net/protocol.h"
 #include "platform/criticalsection.h"
@@ -72,8 +73,16 @@ private:
     // The processing thread's body.
     std::uint32_t processCommands();
     void clearPendingCommands();
+    // Sums up the datagrams whose lines were held back or dropped since the last time.
+    void logUnloggedDatagrams();
+    void scheduleUnloggedSummary();
 
     static constexpr int MaxUnloggedDatagrams = 1000;
+    // A controller in a person's hand sends a few commands a second at most; twenty at once and
+    // five a second after that show all of those, and keep a flood's share of the log to a few
+    // kilobytes a second.
+    static constexpr int DatagramLinesPerSecond = 5;
+    static constexpr int DatagramLineBurst = 20;
 
     std::unique_ptr<Ui::MainWindow> ui;
     std::unique_ptr<SocketEndpoint> receiver;
@@ -93,4 +102,6 @@ private:
     QTimer *beaconTimer = nullptr;
     // Datagrams taken in whose line the GUI thread has not written yet.
     InFlightLimit unloggedDatagrams{MaxUnloggedDatagrams};
+    LineRateLimit datagramLines{DatagramLinesPerSecond, DatagramLineBurst};
+    bool unloggedSummaryScheduled = false;
 };

@@ -5,6 +5,9 @@
 #include "net/socketendpoint.h"
 #include "net/workerthread.h"
 
+#include <QTimer>
+
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
@@ -154,8 +157,34 @@ void MainWindow::slotReceiverStopped()
 void MainWindow::slotBufferReceived(QString text)
 {
     unloggedDatagrams.release();
+    if (!datagramLines.tryTake(LineRateLimit::Clock::now())) {
+        scheduleUnloggedSummary();
+        return;
+    }
+    logUnloggedDatagrams();
     logLine(text);
+}
+
+void MainWindow::logUnloggedDatagrams()
+{
+    if (const std::int64_t heldBack = datagramLines.takeHeldBack())
+        logLine(QStringLiteral("%1 datagram lines not logged").arg(heldBack));
     if (const std::int64_t dropped = unloggedDatagrams.takeDropped())
         logLine(QStringLiteral("Dropped %1 datagrams that came faster than they could be handled")
                     .arg(dropped));
+}
+
+// The summary goes out before the next datagram line, or on its own once a line could be
+// written again, should no datagram come by then.
+void MainWindow::scheduleUnloggedSummary()
+{
+    if (unloggedSummaryScheduled)
+        return;
+    unloggedSummaryScheduled = true;
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+        datagramLines.untilNextLine(LineRateLimit::Clock::now()));
+    QTimer::singleShot(wait + std::chrono::milliseconds(1), this, [this] {
+        unloggedSummaryScheduled = false;
+        logUnloggedDatagrams();
+    });
 }

@@ -92,6 +92,7 @@ private slots:
     void burstKeepsOrderAndRepeats();
     void startUpLinesFieldsAndBeacon();
     void datagramTextStaysOneLogLine();
+    void floodOfDatagramLinesIsSummedUp();
     void switchingOffLogsServiceStoppedAtOnce();
     void closingWhileReceivingLogsNoStop();
     void commandPortTaken();
@@ -223,6 +224,29 @@ void TestReceiving::datagramTextStaysOneLogLine()
     QVERIFY2(log.find("\nNext\\x0D\\x0AService stopped\\x1B[2J\\n\\x85end\n") != std::string::npos,
              log.c_str());
     QCOMPARE(occurrences(log, "Service stopped"), 1);
+}
+
+void TestReceiving::floodOfDatagramLinesIsSummedUp()
+{
+    startWindow();
+    constexpr int Sent = 100;
+    for (int i = 0; i < Sent; ++i)
+        send("junk " + QByteArray::number(i));
+    QTRY_COMPARE_WITH_TIMEOUT(texts.size(), Sent, 10000);
+
+    // Once a line may be written again, one line sums up the rest, with nothing sent after.
+    const QRegularExpression summary("^(\\d+) datagram lines not logged$",
+                                     QRegularExpression::MultilineOption);
+    QTRY_VERIFY_WITH_TIMEOUT(summary.match(QString::fromStdString(capture->text())).hasMatch(),
+                             10000);
+    const std::string log = capture->text();
+    const int logged = occurrences(log, "\njunk ");
+    const int notLogged = summary.match(QString::fromStdString(log)).captured(1).toInt();
+    QCOMPARE(logged + notLogged, Sent);
+    QVERIFY2(logged < Sent / 2, log.c_str());
+    // The first ones make it, in order.
+    QVERIFY(log.find("\njunk 0\njunk 1\njunk 2\n") != std::string::npos);
+    QCOMPARE(occurrences(log, "Service started\n"), 1);
 }
 
 void TestReceiving::switchingOffLogsServiceStoppedAtOnce()
