@@ -1,16 +1,32 @@
-"""tamblex-remote as a user runs it: its usage errors, and the exact bytes `send` puts on the wire
-from the controller's namespace to the PC's."""
+"""tamblex-remote as a user runs it: its usage errors, the exact bytes `send` puts on the wire
+from the controller's namespace to the PC's, and what `discover` makes of forged beacons."""
 
+import os
 import subprocess
+import sys
 import unittest
 
 import config
 from netns import NamespacePair
 from network import DatagramCapture, escape_payload
+from polling import wait_until
+
+ISOLATED = os.path.join(config.HERE, "..", "netns", "isolated.sh")
+
+# Sends each payload given in hex as one datagram to ADDRESS, port 19618, in order.
+BEACON_SENDER = """
+import socket, sys
+sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+for payload in sys.argv[2:]:
+    sender.sendto(bytes.fromhex(payload), (sys.argv[1], 19618))
+"""
 
 
 def run_remote(*args):
-    return subprocess.run([config.REMOTE, *args], capture_output=True, text=True, timeout=30)
+    # Alone in a network namespace with only loopback: a usage error that slipped through to a
+    # send could not reach any other host.
+    return subprocess.run([ISOLATED, config.REMOTE, *args], capture_output=True, text=True,
+                          timeout=30)
 
 
 class UsageTest(unittest.TestCase):
@@ -32,6 +48,8 @@ class UsageTest(unittest.TestCase):
             (["send", "left", "--host"], "--host"),
             (["send", "left", "--host", "10.0.0"], "--host"),
             (["send", "left", "--host", "10.0.0.256"], "--host"),
+            # inet_addr would take it for octal, 8.0.0.1.
+            (["send", "left", "--host", "010.0.0.1"], "--host"),
             (["send", "left", "--seconds", "3"], "unknown option"),
             (["send", "bad\\q"], "unknown escape"),
             (["send", "bad\\x4"], "\\x"),
@@ -87,6 +105,67 @@ class SendTest(unittest.TestCase):
         received = self.capture.wait_for_count(before + len(cases))[before:]
         self.assertEqual([d.payload for d in received], [payload for _, payload in cases])
         self.assertTrue(all(d.source == self.pair.controller_address for d in received))
+
+
+class DiscoverTest(unittest.TestCase):
+    """Anyone on the network can send a beacon: only real addresses are listed, and nothing a
+    beacon carries reaches the terminal raw."""
+
+    # Address texts after the beacon prefix, and how discover shows them on stderr.
+    INVALID = [
+        (b"\x1b]0;owned\x07", r"\x1b]0;owned\x07"),  # sets the terminal title
+        (b"\x1b[2J\x1b[H", r"\x1b[2J\x1b[H"),  # clears the screen
+        (b"10.0.0.7\n10.6.6.6", r"10.0.0.7\n10.6.6.6"),  # forges a second line
+        (b"10.0.0.7\r", r"10.0.0.7\r"),
+        (b"10.0.0.7\0", r"10.0.0.7\0"),
+        ("10.0.0.\u202e1".encode(), r"10.0.0.\xe2\x80\xae1"),  # bidi override
+        ("\u200b10.0.0.1".encode(), r"\xe2\x80\x8b10.0.0.1"),  # zero-width space
+        (b"\xff\xfe10.0.0.1", r"\xff\xfe10.0.0.1"),
+        (b"a\\x41", r"a\\x41"),  # a backslash cannot pass for an escape
+        (b"10.0.0.256", "10.0.0.256"),
+        (b"99999999999999999999.1.1.1", "99999999999999999999.1.1.1"),
+        (b"4294967297", "4294967297"),
+        (b"010.0.0.1", "010.0.0.1"),
+        (b"1.2.3", "1.2.3"),
+        (b"1.2.3.4.5", "1.2.3.4.5"),
+        (b"1..2.3", "1..2.3"),
+        (b"1.2.3.", "1.2.3."),
+        (b" 10.0.0.1", " 10.0.0.1"),
+        (b"10.0.0.1 ", "10.0.0.1 "),
+        (b"+1.2.3.4", "+1.2.3.4"),
+        (b"0x0a.0.0.1", "0x0a.0.0.1"),
+    ]
+    VALID = [b"10.66.0.1", b"0.0.0.0", b"255.255.255.255", b"10.66.0.1"]
+    SHOWN_AT_MOST = 32
+
+    def test_lists_dotted_ipv4_addresses_and_shows_anything_else_escaped(self):
+        pair = NamespacePair().__enter__()
+        self.addCleanup(pair.close)
+        discover = subprocess.Popen(
+            pair.command(pair.controller, [config.REMOTE, "discover", "--seconds", "5"]),
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(discover.kill)
+        wait_until(lambda: pair.run(pair.controller, ["ss", "-Hlun", "sport = :19618"],
+                                    capture_output=True, text=True).stdout.strip(),
+                   "discover to listen")
+
+        # More different invalid addresses than are shown, then one already shown.
+        extra = [b"junk %02d" % i for i in range(20)]
+        addresses = [a for a, _ in self.INVALID] + self.VALID + extra + [self.INVALID[0][0]]
+        beacons = [config.BEACON_PREFIX + address for address in addresses]
+        pair.run(pair.pc, [sys.executable, "-c", BEACON_SENDER, pair.controller_address,
+                           *[b.hex() for b in beacons]], check=True)
+        stdout, stderr = discover.communicate(timeout=60)
+
+        self.assertEqual(discover.returncode, 0, stderr)
+        self.assertEqual(stdout.decode(errors="backslashreplace").splitlines(), ["10.66.0.1", "0.0.0.0", "255.255.255.255"])
+        shown = [escaped for _, escaped in self.INVALID] + \
+            [j.decode() for j in extra][:self.SHOWN_AT_MOST - len(self.INVALID)]
+        not_shown = len(self.INVALID) + len(extra) - self.SHOWN_AT_MOST
+        self.assertEqual(stderr.decode(errors="backslashreplace").splitlines(),
+                         [f"tamblex-remote: invalid beacon address (ignored): {s}" for s in shown] +
+                         [f"tamblex-remote: {not_shown} more invalid beacons not shown"])
+        self.assertTrue(all(0x20 <= b < 0x7F or b == 0x0A for b in stdout + stderr))
 
 
 if __name__ == "__main__":

@@ -1,9 +1,8 @@
 #include "arguments.h"
 
 #include "escapes.h"
+#include "ipv4address.h"
 #include "net/protocol.h"
-
-#include <string_view>
 
 namespace remote {
 
@@ -22,31 +21,6 @@ std::optional<std::string> payloadFor(const std::string &word, std::string &erro
     if (word == "next")
         return std::string(CommandNextTrack);
     return decodeEscapes(word, error);
-}
-
-bool isDottedIPv4(std::string_view text)
-{
-    int parts = 0;
-    std::size_t i = 0;
-    while (i <= text.size()) {
-        std::size_t digits = 0;
-        int value = 0;
-        while (i + digits < text.size() && text[i + digits] >= '0' && text[i + digits] <= '9' &&
-               digits < 4) {
-            value = value * 10 + (text[i + digits] - '0');
-            ++digits;
-        }
-        if (digits == 0 || digits > 3 || value > 255)
-            return false;
-        ++parts;
-        i += digits;
-        if (i == text.size())
-            break;
-        if (text[i] != '.')
-            return false;
-        ++i;
-    }
-    return parts == 4;
 }
 
 bool parseSeconds(const std::string &text, int &seconds)
@@ -98,7 +72,7 @@ bool parseArguments(const std::vector<std::string> &arguments, Invocation &invoc
         }
         const bool hasValue = i + 1 < arguments.size();
         if (!optionsEnded && invocation.action == Action::Send && argument == "--host") {
-            if (!hasValue || !isDottedIPv4(arguments[i + 1])) {
+            if (!hasValue || !isDottedDecimalIPv4(arguments[i + 1])) {
                 error = "--host needs a dotted IPv4 address";
                 return false;
             }

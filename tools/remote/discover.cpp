@@ -1,5 +1,7 @@
 #include "discover.h"
 
+#include "escapes.h"
+#include "ipv4address.h"
 #include "net/protocol.h"
 #include "udpsocket.h"
 
@@ -10,6 +12,41 @@
 #include <string>
 
 namespace remote {
+
+namespace {
+
+// Anyone on the network can send a beacon. Those whose address is no address are reported,
+// escaped, up to this many different ones; the rest are only counted.
+constexpr std::size_t MaxInvalidShown = 32;
+
+class InvalidBeacons
+{
+public:
+    void report(std::string_view address)
+    {
+        if (shown.size() == MaxInvalidShown) {
+            if (shown.count(std::string(address)) == 0)
+                ++notShown;
+            return;
+        }
+        if (!shown.insert(std::string(address)).second)
+            return;
+        std::fprintf(stderr, "tamblex-remote: invalid beacon address (ignored): %s\n",
+                     encodeEscapes(address).c_str());
+    }
+
+    void summarise() const
+    {
+        if (notShown > 0)
+            std::fprintf(stderr, "tamblex-remote: %zu more invalid beacons not shown\n", notShown);
+    }
+
+private:
+    std::set<std::string> shown;
+    std::size_t notShown = 0;
+};
+
+} // namespace
 
 int discoverReceivers(const Invocation &invocation)
 {
@@ -23,6 +60,7 @@ int discoverReceivers(const Invocation &invocation)
     }
 
     std::set<std::string> found;
+    InvalidBeacons invalid;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(invocation.seconds);
     for (Clock::time_point now = Clock::now(); now < deadline; now = Clock::now()) {
         // Short reads keep the deadline honest however quiet the network is.
@@ -37,11 +75,18 @@ int discoverReceivers(const Invocation &invocation)
             continue;
         const std::string_view address =
             remoteCommands::beaconAddress(std::string_view(buffer.data(), std::size_t(length)));
-        if (address.empty() || !found.insert(std::string(address)).second)
+        if (address.empty())
+            continue;
+        if (!isDottedDecimalIPv4(address)) {
+            invalid.report(address);
+            continue;
+        }
+        if (!found.insert(std::string(address)).second)
             continue;
         std::printf("%.*s\n", static_cast<int>(address.size()), address.data());
         std::fflush(stdout);
     }
+    invalid.summarise();
     if (found.empty()) {
         std::fprintf(stderr, "tamblex-remote: no receiver announced itself within %d s\n",
                      invocation.seconds);

@@ -17,6 +17,42 @@ int hexDigitValue(char digit)
 
 } // namespace
 
+std::string encodeEscapes(std::string_view bytes)
+{
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\0':
+            text += "\\0";
+            break;
+        case '\n':
+            text += "\\n";
+            break;
+        case '\r':
+            text += "\\r";
+            break;
+        case '\t':
+            text += "\\t";
+            break;
+        case '\\':
+            text += "\\\\";
+            break;
+        default:
+            if (byte >= 0x20 && byte < 0x7F) {
+                text += c;
+            } else {
+                text += "\\x";
+                text += hexDigits[byte >> 4];
+                text += hexDigits[byte & 0xF];
+            }
+        }
+    }
+    return text;
+}
+
 std::optional<std::string> decodeEscapes(std::string_view text, std::string &error)
 {
     std::string bytes;

@@ -27,7 +27,9 @@ send      Sends each COMMAND as one UDP datagram to port 19617 of ADDRESS
           with '-' goes after "--". ADDRESS may be a broadcast address.
 discover  Listens on UDP port 19618 for N seconds (default 5) and prints the
           address of each receiver that announces itself, once, as it is
-          heard. Exits with 0 if one was heard, 1 if none.
+          heard. Exits with 0 if one was heard, 1 if none. A beacon whose
+          address is not a dotted IPv4 address such as 192.168.1.20 is
+          reported on standard error in the escapes above and not counted.
 
 Exit codes: 0 success, 1 failure, 2 bad usage.
 Example: tamblex-remote send right --host 192.168.1.20
