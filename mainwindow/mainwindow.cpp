@@ -45,8 +45,14 @@ MainWindow::MainWindow(QWidget *parent)
     createConnections();
 
     startProcessingThread();
-    if (receiver->openReceiver() != remoteCommands::Ok)
-        return; // port taken: the window and the tray work, nothing is received or announced
+    platform::SystemError bindError;
+    if (receiver->openReceiver(&bindError) != remoteCommands::Ok) {
+        // Port taken: the window and the tray work, nothing is received or announced.
+        logLine(QStringLiteral("Cannot receive commands on UDP port %1: %2")
+                    .arg(remoteCommands::ReceivePort)
+                    .arg(QString::fromStdString(bindError.message())));
+        return;
+    }
     logLine(QStringLiteral("Receiver initialized"));
     showHostInfo();
 

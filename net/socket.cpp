@@ -37,12 +37,15 @@ SocketStatus Socket::create(int socketPort)
     return socket == platform::InvalidSocketHandle ? CreateFailed : Ok;
 }
 
-SocketStatus Socket::open(int localPort, bool skipBind)
+SocketStatus Socket::open(int localPort, bool skipBind, platform::SystemError *error)
 {
-    if (const SocketStatus status = create(localPort); status != Ok)
+    if (const SocketStatus status = create(localPort); status != Ok) {
+        if (error)
+            *error = platform::SystemError::lastSocketError();
         return status;
+    }
     // A failed bind leaves the socket open; close() takes care of it.
-    if (!skipBind && !platform::bindAnyAddress(socket, static_cast<std::uint16_t>(port)))
+    if (!skipBind && !platform::bindAnyAddress(socket, static_cast<std::uint16_t>(port), error))
         return BindFailed;
     setTimeouts(socket, SocketTimeoutMs);
     return Ok;

@@ -45,7 +45,9 @@ public:
     Socket(const Socket &) = delete;
     Socket &operator=(const Socket &) = delete;
 
-    SocketStatus open(int port, bool skipBind);
+    // Without skipBind, binds to `port` on every address. On failure `error`, if given, gets the
+    // system's reason.
+    SocketStatus open(int port, bool skipBind, platform::SystemError *error = nullptr);
     SocketStatus openForBroadcast(int port);
     SocketStatus sendTo(const char *address, const char *data, int length);
     SocketStatus startReceiving(StartedCallback onStarted, ReceiveCallback onReceive);

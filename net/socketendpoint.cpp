@@ -24,10 +24,10 @@ void copyText(char *target, const std::string &text)
 
 } // namespace
 
-SocketStatus SocketEndpoint::openReceiver()
+SocketStatus SocketEndpoint::openReceiver(platform::SystemError *error)
 {
     socket = std::make_shared<Socket>();
-    return asSocket(socket)->open(ReceivePort, false);
+    return asSocket(socket)->open(ReceivePort, false, error);
 }
 
 SocketStatus SocketEndpoint::openBroadcaster()

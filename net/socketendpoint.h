@@ -11,7 +11,8 @@ class SocketEndpoint
 public:
     using SocketStatus = remoteCommands::SocketStatus;
 
-    SocketStatus openReceiver();
+    // On failure (BindFailed: the port is taken) `error`, if given, gets the system's reason.
+    SocketStatus openReceiver(platform::SystemError *error = nullptr);
     SocketStatus openBroadcaster();
     // Writes the host's IPv4 address and host name, each zero-terminated, into 256-byte buffers.
     // False, writing nothing, when the endpoint holds no socket.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "event.h"
+#include "systemerror.h"
 
 #include <cstdint>
 
@@ -16,8 +17,8 @@ void socketCleanup();
 
 // socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP); InvalidSocketHandle on failure.
 SocketHandle createUdpSocket();
-// Binds to INADDR_ANY and `port`.
-bool bindAnyAddress(SocketHandle socket, std::uint16_t port);
+// Binds to INADDR_ANY and `port`. On failure, `error` (if given) gets the system's reason.
+bool bindAnyAddress(SocketHandle socket, std::uint16_t port, SystemError *error = nullptr);
 bool setReceiveTimeout(SocketHandle socket, int milliseconds);
 bool setSendTimeout(SocketHandle socket, int milliseconds);
 bool enableBroadcast(SocketHandle socket);

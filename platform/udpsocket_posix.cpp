@@ -40,13 +40,17 @@ SocketHandle createUdpSocket()
     return created < 0 ? InvalidSocketHandle : static_cast<SocketHandle>(created);
 }
 
-bool bindAnyAddress(SocketHandle socket, std::uint16_t port)
+bool bindAnyAddress(SocketHandle socket, std::uint16_t port, SystemError *error)
 {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_ANY);
-    return ::bind(fd(socket), reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    if (::bind(fd(socket), reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+        return true;
+    if (error)
+        *error = SystemError::lastSocketError();
+    return false;
 }
 
 bool setReceiveTimeout(SocketHandle socket, int milliseconds)

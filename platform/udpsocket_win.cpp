@@ -39,15 +39,19 @@ SocketHandle createUdpSocket()
     return static_cast<SocketHandle>(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
 }
 
-bool bindAnyAddress(SocketHandle socket, std::uint16_t port)
+bool bindAnyAddress(SocketHandle socket, std::uint16_t port, SystemError *error)
 {
     sockaddr_in address;
     ZeroMemory(&address, sizeof address);
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_ANY);
-    return bind(native(socket), reinterpret_cast<const sockaddr *>(&address), sizeof address) !=
-           SOCKET_ERROR;
+    if (bind(native(socket), reinterpret_cast<const sockaddr *>(&address), sizeof address) !=
+        SOCKET_ERROR)
+        return true;
+    if (error)
+        *error = SystemError::lastSocketError();
+    return false;
 }
 
 bool setReceiveTimeout(SocketHandle socket, int milliseconds)

@@ -24,6 +24,7 @@ class PortTakenTest(unittest.TestCase):
         self.assertTrue(program.running())
         lines = program.log.lines()
         self.assertNotIn("Receiver initialized", lines)
+        self.assertIn("Cannot receive commands on UDP port 19617: Address already in use", lines)
         # The fields stay empty: the host lookup that fills them is never made.
         self.assertFalse([l for l in lines if l.startswith(("Host name:", "IP address:"))])
         self.assertEqual(program.field_text_brightness(), 0)

@@ -282,6 +282,15 @@ void TestReceiving::commandPortTaken()
     QCOMPARE(occurrences(log, "Processing thread started\n"), 1);
     QCOMPARE(occurrences(log, "Receiver initialized"), 0);
     QCOMPARE(occurrences(log, "Host name"), 0);
+    // One line says why, in the system's words.
+    UdpSocket latecomer;
+    platform::SystemError reason;
+    QVERIFY(!platform::bindAnyAddress(latecomer.handle, remoteCommands::ReceivePort, &reason));
+    QVERIFY(!reason.message().empty());
+    QCOMPARE(
+        occurrences(log, "Cannot receive commands on UDP port 19617: " + reason.message() + "\n"),
+        1);
+    QCOMPARE(occurrences(log, "Cannot receive"), 1);
     // No beacon either.
     const auto timers = window->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
     QCOMPARE(timers.size(), 1);
