@@ -1,6 +1,5 @@
 #include "systemerror.h"
 
-#include <windows.h>
 #include <winsock2.h>
 
 namespace platform {
