@@ -126,6 +126,7 @@ void MainWindow::onTrayIconActivated(QSystemTrayIcon::ActivationReason reason)
 
 void MainWindow::broadcastMessage()
 {
+    updateAddress(false);
     // Without an address the beacon would announce nothing a controller could connect to.
     if (ipAddress.isEmpty())
         return;

@@ -68,6 +68,9 @@ private:
     void createConnections();
     void startProcessingThread();
     void showHostInfo();
+    // Looks up the address beacons leave from; shows and logs it when it changed (always when
+    // starting up). Empty while there is no network to announce on.
+    void updateAddress(bool startingUp);
     // The receive callback: runs on the receive thread once per datagram.
     void enqueueDatagram(const remoteCommands::DatagramBuffer &buffer);
     // The processing thread's body.

@@ -4,6 +4,7 @@
 #include "logline.h"
 #include "net/socketendpoint.h"
 #include "net/workerthread.h"
+#include "platform/hostlookup.h"
 
 #include <QTimer>
 
@@ -54,16 +55,32 @@ void MainWindow::showHostInfo()
     char address[SocketEndpoint::HostInfoBufferSize] = {};
     char hostName[SocketEndpoint::HostInfoBufferSize] = {};
     receiver->getHostInfo(address, hostName);
-    const QString addressText = textOf(address, sizeof address);
     const QString hostNameText = textOf(hostName, sizeof hostName);
-
-    ui->theHostIPAdressEdit->setText(addressText);
-    ipAddress = addressText;
     logLine(QStringLiteral("Host name: ") + hostNameText);
-    logLine(QStringLiteral("IP address: ") + addressText);
     ui->theHostNameEdit->setText(hostNameText);
+    updateAddress(true);
 }
 
+// The address follows the network: a connection that comes up after start-up, another address
+// from DHCP, a route that moves to another interface. The window and the log follow it too.
+void MainWindow::updateAddress(bool startingUp)
+{
+    std::string address;
+    platform::SystemError reason;
+    platform::broadcastSourceAddress(remoteCommands::BeaconPort, &address, &reason);
+    const QString addressText = QString::fromStdString(address);
+    if (!startingUp && addressText == ipAddress)
+        return;
+    ipAddress = addressText;
+    ui->theHostIPAdressEdit->setText(addressText);
+    if (!addressText.isEmpty())
+        logLine(QStringLiteral("IP address: ") + addressText);
+    else if (reason)
+        logLine(
+            QStringLiteral("IP address: none (%1)").arg(QString::fromStdString(reason.message())));
+    else
+        logLine(QStringLiteral("IP address: none"));
+}
 void MainWindow::enqueueDatagram(const DatagramBuffer &buffer)
 {
     // A flood is dropped here, as a full socket buffer would drop it, instead of piling up

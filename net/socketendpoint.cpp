@@ -47,9 +47,9 @@ bool SocketEndpoint::getHostInfo(char *address, char *hostName)
         return true;
     }
     copyText(hostName, name);
-    // The last address of the list wins, as with the resolver's list on Windows.
-    for (const std::string &each : platform::hostIPv4Addresses(name))
-        copyText(address, each);
+    std::string beaconAddress;
+    platform::broadcastSourceAddress(BeaconPort, &beaconAddress);
+    copyText(address, beaconAddress);
     return true;
 }
 

@@ -14,8 +14,9 @@ public:
     // On failure (BindFailed: the port is taken) `error`, if given, gets the system's reason.
     SocketStatus openReceiver(platform::SystemError *error = nullptr);
     SocketStatus openBroadcaster();
-    // Writes the host's IPv4 address and host name, each zero-terminated, into 256-byte buffers.
-    // False, writing nothing, when the endpoint holds no socket.
+    // Writes the IPv4 address beacons leave from (empty when there is none, see
+    // platform::broadcastSourceAddress) and the host name, each zero-terminated, into 256-byte
+    // buffers. False, writing nothing, when the endpoint holds no socket.
     bool getHostInfo(char *address, char *hostName);
     SocketStatus startReceiving(remoteCommands::StartedCallback onStarted,
                                 remoteCommands::ReceiveCallback onReceive);

@@ -1,17 +1,20 @@
 #pragma once
 
+#include "systemerror.h"
+
+#include <cstdint>
 #include <string>
-#include <vector>
 
 namespace platform {
 
 // The machine's host name (gethostname); false when it cannot be read.
 bool localHostName(std::string *name);
 
-// The host's IPv4 addresses as dotted text, in the system's order. On Windows: the address list
-// of gethostbyname(hostName). Elsewhere the host name usually resolves to loopback only, so the
-// list is the addresses of the interfaces that are up and not loopback, and loopback addresses
-// only when no other address exists. Empty when the lookup fails.
-std::vector<std::string> hostIPv4Addresses(const std::string &hostName);
+// The IPv4 address, as dotted text, that a broadcast to 255.255.255.255:`port` leaves from: the
+// address of the interface the routing table sends it out of (the default route's). Asked of
+// the system by connecting a UDP socket, which sends nothing, and reading its local address.
+// False with an empty address when there is no such route (`error`, if given, then holds the
+// reason) or when the address would be a loopback one.
+bool broadcastSourceAddress(std::uint16_t port, std::string *address, SystemError *error = nullptr);
 
 } // namespace platform

@@ -1,12 +1,30 @@
 #include "hostlookup.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace platform {
+
+namespace {
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : fd(fd) {}
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    const int fd;
+};
+
+} // namespace
 
 bool localHostName(std::string *name)
 {
@@ -17,27 +35,32 @@ bool localHostName(std::string *name)
     return true;
 }
 
-// The host name of a Linux machine usually resolves to 127.0.0.1 or 127.0.1.1, which a
-// controller elsewhere cannot reach; the interfaces know the addresses that matter.
-std::vector<std::string> hostIPv4Addresses(const std::string & /*hostName*/)
+bool broadcastSourceAddress(std::uint16_t port, std::string *address, SystemError *error)
 {
-    std::vector<std::string> lan;
-    std::vector<std::string> loopback;
-    ifaddrs *interfaces = nullptr;
-    if (::getifaddrs(&interfaces) != 0)
-        return lan;
-    for (const ifaddrs *entry = interfaces; entry; entry = entry->ifa_next) {
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET ||
-            !(entry->ifa_flags & IFF_UP))
-            continue;
-        char text[INET_ADDRSTRLEN] = {};
-        const auto *address = reinterpret_cast<const sockaddr_in *>(entry->ifa_addr);
-        if (!::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text))
-            continue;
-        (entry->ifa_flags & IFF_LOOPBACK ? loopback : lan).emplace_back(text);
+    address->clear();
+    const Descriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
+    const int on = 1;
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    target.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+    sockaddr_in local{};
+    socklen_t localSize = sizeof local;
+    if (socket.fd < 0 || ::setsockopt(socket.fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 ||
+        ::connect(socket.fd, reinterpret_cast<const sockaddr *>(&target), sizeof target) != 0 ||
+        ::getsockname(socket.fd, reinterpret_cast<sockaddr *>(&local), &localSize) != 0) {
+        if (error)
+            *error = SystemError::lastSocketError();
+        return false;
     }
-    ::freeifaddrs(interfaces);
-    return lan.empty() ? loopback : lan;
+    const std::uint32_t host = ntohl(local.sin_addr.s_addr);
+    if (host == INADDR_ANY || (host >> 24) == 127)
+        return false;
+    char text[INET_ADDRSTRLEN] = {};
+    if (!::inet_ntop(AF_INET, &local.sin_addr, text, sizeof text))
+        return false;
+    *address = text;
+    return true;
 }
 
 } // namespace platform

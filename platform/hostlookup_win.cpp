@@ -1,6 +1,5 @@
 #include "hostlookup.h"
 
-#include <cstring>
 #include <winsock2.h>
 
 namespace platform {
@@ -29,6 +28,21 @@ private:
     bool m_started = false;
 };
 
+class OwnedSocket
+{
+public:
+    OwnedSocket() : handle(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {}
+    ~OwnedSocket()
+    {
+        if (handle != INVALID_SOCKET)
+            closesocket(handle);
+    }
+    OwnedSocket(const OwnedSocket &) = delete;
+    OwnedSocket &operator=(const OwnedSocket &) = delete;
+
+    const SOCKET handle;
+};
+
 } // namespace
 
 bool localHostName(std::string *name)
@@ -41,19 +55,37 @@ bool localHostName(std::string *name)
     return true;
 }
 
-std::vector<std::string> hostIPv4Addresses(const std::string &hostName)
+// The resolver's list for the host name puts virtual adapters (VPNs, Hyper-V, WSL) first as
+// often as not; the route the broadcast takes knows the address a controller can reach.
+bool broadcastSourceAddress(std::uint16_t port, std::string *address, SystemError *error)
 {
+    address->clear();
     WinsockUse winsock;
-    std::vector<std::string> addresses;
-    const hostent *entry = gethostbyname(hostName.c_str());
-    if (!entry || entry->h_addrtype != AF_INET || entry->h_length != sizeof(in_addr))
-        return addresses;
-    for (char **item = entry->h_addr_list; *item; ++item) {
-        in_addr address;
-        memcpy(&address, *item, sizeof address);
-        addresses.emplace_back(inet_ntoa(address));
+    const OwnedSocket udp;
+    const BOOL on = TRUE;
+    sockaddr_in target;
+    ZeroMemory(&target, sizeof target);
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    target.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+    sockaddr_in local;
+    ZeroMemory(&local, sizeof local);
+    int localSize = sizeof local;
+    if (udp.handle == INVALID_SOCKET ||
+        setsockopt(udp.handle, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char *>(&on),
+                   sizeof on) == SOCKET_ERROR ||
+        connect(udp.handle, reinterpret_cast<const sockaddr *>(&target), sizeof target) ==
+            SOCKET_ERROR ||
+        getsockname(udp.handle, reinterpret_cast<sockaddr *>(&local), &localSize) == SOCKET_ERROR) {
+        if (error)
+            *error = SystemError::lastSocketError();
+        return false;
     }
-    return addresses;
+    const u_long host = ntohl(local.sin_addr.s_addr);
+    if (host == INADDR_ANY || (host >> 24) == 127)
+        return false;
+    *address = inet_ntoa(local.sin_addr);
+    return true;
 }
 
 } // namespace platform

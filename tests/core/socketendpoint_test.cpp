@@ -189,19 +189,31 @@ TEST(Socket, BroadcastSocketSendsTheExactBytesToItsPort)
     EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(count > 0 ? count : 0)), beacon);
 }
 
-TEST(SocketEndpoint, HostInfoGivesTheNameAndTheLastAddressOfTheList)
+TEST(SocketEndpoint, HostInfoGivesTheNameAndTheBeaconAddress)
 {
     SocketEndpoint endpoint;
     ASSERT_EQ(endpoint.openBroadcaster(), Ok);
-    char address[SocketEndpoint::HostInfoBufferSize] = "";
+    char address[SocketEndpoint::HostInfoBufferSize] = "untouched";
     char hostName[SocketEndpoint::HostInfoBufferSize] = "";
     EXPECT_TRUE(endpoint.getHostInfo(address, hostName));
 
     std::string name;
     ASSERT_TRUE(platform::localHostName(&name));
     EXPECT_EQ(hostName, name);
-    // A name that does not resolve (no hosts entry, no DNS) leaves the address empty.
-    const auto addresses = platform::hostIPv4Addresses(name);
-    EXPECT_EQ(address, addresses.empty() ? std::string() : addresses.back());
+    std::string beaconAddress;
+    platform::broadcastSourceAddress(BeaconPort, &beaconAddress);
+    EXPECT_EQ(address, beaconAddress);
     endpoint.close();
+}
+
+// These tests run in a network namespace with loopback alone: no route for a broadcast, and
+// loopback is never an address to announce.
+TEST(HostLookup, NoBroadcastRouteMeansNoAddressAndSaysWhy)
+{
+    std::string address = "untouched";
+    platform::SystemError error;
+    EXPECT_FALSE(platform::broadcastSourceAddress(BeaconPort, &address, &error));
+    EXPECT_EQ(address, "");
+    EXPECT_TRUE(error) << "the system's reason is kept";
+    EXPECT_FALSE(error.message().empty());
 }

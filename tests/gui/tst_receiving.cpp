@@ -3,6 +3,7 @@
 #include "debugcapture.h"
 #include "mainwindow/mainwindow.h"
 #include "net/protocol.h"
+#include "platform/hostlookup.h"
 #include "platform/udpsocket.h"
 
 #include <QLineEdit>
@@ -195,14 +196,20 @@ void TestReceiving::startUpLinesFieldsAndBeacon()
 {
     startWindow();
     const std::string hostName = QSysInfo::machineHostName().toStdString();
-    const QString address = window->findChild<QLineEdit *>("theHostIPAdressEdit")->text();
-    QVERIFY(QRegularExpression("^\\d+\\.\\d+\\.\\d+\\.\\d+$").match(address).hasMatch());
+    // The test's namespace has loopback alone: no route for a beacon, so no address, and the
+    // line says why in the system's words.
+    QVERIFY(window->findChild<QLineEdit *>("theHostIPAdressEdit")->text().isEmpty());
     QCOMPARE(window->findChild<QLineEdit *>("theHostNameEdit")->text().toStdString(), hostName);
+    std::string address;
+    platform::SystemError reason;
+    QVERIFY(!platform::broadcastSourceAddress(remoteCommands::BeaconPort, &address, &reason));
+    QVERIFY(reason);
 
     QTRY_VERIFY_WITH_TIMEOUT(capture->text().find("Service started\n") != std::string::npos, 10000);
-    const QStringList expected = {"Processing thread started", "Receiver initialized",
-                                  "Host name: " + QString::fromStdString(hostName),
-                                  "IP address: " + address, "Service started"};
+    const QStringList expected = {
+        "Processing thread started", "Receiver initialized",
+        "Host name: " + QString::fromStdString(hostName),
+        "IP address: none (" + QString::fromStdString(reason.message()) + ")", "Service started"};
     QCOMPARE(programLines(capture->text()), expected);
 
     const auto timers = window->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
