@@ -11,9 +11,19 @@
 #include <QPalette>
 #include <QStyleFactory>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
+
+// Qt's own messages go out as the program's lines do: escaped, and never waiting for standard
+// error (Qt's default handler writes to it with a blocking fprintf on Linux).
+void logQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    logLine(qFormatLogMessage(type, context, message));
+    if (type == QtFatalMsg)
+        std::abort();
+}
 
 // Everything between the single-instance check and its release: Qt, the window, the event loop.
 int runReceiver(int &argc, char **argv)
@@ -41,6 +51,7 @@ int runReceiver(int &argc, char **argv)
 
 int main(int argc, char *argv[])
 {
+    qInstallMessageHandler(logQtMessage);
     auto guard = std::make_unique<SingleInstanceGuard>();
     int result = guard->refusalExitCode;
     if (guard->isFirstInstance) {

@@ -38,14 +38,14 @@ class Desktop:
     def _log(self, name):
         return os.path.join(self.artifacts, name)
 
-    def start_program(self, wrapper=(), pair=None, stderr=None):
+    def start_program(self, wrapper=(), pair=None, stderr=None, environment=None):
         """Starts one more instance of the program (in the PC namespace of `pair`, by default
         this desktop's); its stderr goes to program-N.log too, or to the descriptor `stderr`
         when one is given."""
         self._programs += 1
         return self._stack.enter_context(
             Program(pair or self.pair, self.display, self._log(f"program-{self._programs}.log"),
-                    wrapper, stderr))
+                    wrapper, stderr, environment))
 
     def start_program_fully(self):
         """Starts the program and waits until it receives, shows its window and sits in the tray."""

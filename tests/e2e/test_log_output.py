@@ -49,8 +49,8 @@ class LogOutputTest(unittest.TestCase):
         self.addCleanup(self.desktop.close)
         self.keys = self.desktop.start_key_recorder()
 
-    def start_program(self, write_end):
-        program = self.desktop.start_program(stderr=write_end)
+    def start_program(self, write_end, environment=None):
+        program = self.desktop.start_program(stderr=write_end, environment=environment)
         os.close(write_end)  # the program holds the only write end now
         return program
 
@@ -78,6 +78,15 @@ class LogOutputTest(unittest.TestCase):
         self.addCleanup(os.close, read_end)
         fill_pipe(write_end)
         program = self.start_program(write_end)
+        self.wait_until_it_presses_keys(program)
+        self.check_keys_and_sigterm(program)
+
+    def test_a_full_pipe_and_qt_writing_its_own_messages(self):
+        read_end, write_end = os.pipe()
+        self.addCleanup(os.close, read_end)
+        fill_pipe(write_end)
+        # Qt's debug messages of every category: many, from start-up on, on the GUI thread.
+        program = self.start_program(write_end, {"QT_LOGGING_RULES": "*.debug=true"})
         self.wait_until_it_presses_keys(program)
         self.check_keys_and_sigterm(program)
 
