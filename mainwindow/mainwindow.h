@@ -75,6 +75,7 @@ private:
     void enqueueDatagram(const remoteCommands::DatagramBuffer &buffer);
     // The processing thread's body.
     std::uint32_t processCommands();
+    void emitCommand(remoteCommands::Command command);
     void clearPendingCommands();
     // Sums up the datagrams whose lines were held back or dropped since the last time.
     void logUnloggedDatagrams();

@@ -113,29 +113,34 @@ std::uint32_t MainWindow::processCommands()
             std::lock_guard<platform::CriticalSection> lock(queueLock);
             batch.swap(pendingCommands);
         }
-        for (const DatagramBuffer &buffer : batch) {
-            switch (remoteCommands::matchCommand(remoteCommands::commandText(buffer))) {
-            case Command::Left:
-                emit signalSendVKLeft();
-                break;
-            case Command::Right:
-                emit signalSendVKRight();
-                break;
-            case Command::PrevTrack:
-                emit signalSendVKPrevTrack();
-                break;
-            case Command::NextTrack:
-                emit signalSendVKNextTrack();
-                break;
-            case Command::None:
-                break;
-            }
-        }
+        for (const DatagramBuffer &buffer : batch)
+            emitCommand(remoteCommands::matchCommand(remoteCommands::commandText(buffer)));
     }
 
     if (threadStartedEvent.isValid())
         threadStartedEvent.reset();
     return 0;
+}
+
+// Each command reaches its key slot through a signal of its own, queued to the GUI thread.
+void MainWindow::emitCommand(Command command)
+{
+    static constexpr struct
+    {
+        Command command;
+        void (MainWindow::*signal)();
+    } CommandSignals[] = {
+        {Command::Left, &MainWindow::signalSendVKLeft},
+        {Command::Right, &MainWindow::signalSendVKRight},
+        {Command::PrevTrack, &MainWindow::signalSendVKPrevTrack},
+        {Command::NextTrack, &MainWindow::signalSendVKNextTrack},
+    };
+    for (const auto &entry : CommandSignals) {
+        if (entry.command == command) {
+            (this->*entry.signal)(); // emits it
+            return;
+        }
+    }
 }
 
 void MainWindow::clearPendingCommands()

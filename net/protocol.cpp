@@ -15,14 +15,10 @@ std::string_view commandText(const DatagramBuffer &buffer)
 
 Command matchCommand(std::string_view text)
 {
-    if (text == CommandLeft)
-        return Command::Left;
-    if (text == CommandRight)
-        return Command::Right;
-    if (text == CommandPrevTrack)
-        return Command::PrevTrack;
-    if (text == CommandNextTrack)
-        return Command::NextTrack;
+    for (const CommandName &name : Commands) {
+        if (text == name.text)
+            return name.command;
+    }
     return Command::None;
 }
 

@@ -16,14 +16,27 @@ constexpr int DatagramCapacity = 512;
 // One received datagram, zero-filled after its payload.
 using DatagramBuffer = std::array<char, DatagramCapacity>;
 
-constexpr std::string_view CommandLeft = "RemoteCommand-SendKey-VK_LEFT";
-constexpr std::string_view CommandRight = "RemoteCommand-SendKey-VK_RIGHT";
-constexpr std::string_view CommandPrevTrack = "RemoteCommand-SendKey-VK_PREV_TRACK";
-constexpr std::string_view CommandNextTrack = "RemoteCommand-SendKey-VK_NEXT_TRACK";
-
 constexpr std::string_view BeaconPrefix = "VezoruRovorir-Receiver-";
 
 enum class Command { None, Left, Right, PrevTrack, NextTrack };
+
+// A command as the controller sends it (`text`, the whole datagram) and as tamblex-remote's
+// command line names it (`word`).
+struct CommandName
+{
+    Command command;
+    std::string_view text;
+    std::string_view word;
+};
+
+// Every command the program acts on. A new command starts here; the window then gives it a
+// signal and a key.
+inline constexpr std::array<CommandName, 4> Commands = {{
+    {Command::Left, "RemoteCommand-SendKey-VK_LEFT", "left"},
+    {Command::Right, "RemoteCommand-SendKey-VK_RIGHT", "right"},
+    {Command::PrevTrack, "RemoteCommand-SendKey-VK_PREV_TRACK", "prev"},
+    {Command::NextTrack, "RemoteCommand-SendKey-VK_NEXT_TRACK", "next"},
+}};
 
 // The text of a buffer: its bytes up to the first zero byte, all of them if there is none.
 std::string_view commandText(const DatagramBuffer &buffer);

@@ -21,7 +21,8 @@ DatagramBuffer bufferWith(const std::string &bytes)
 TEST(Protocol, TextEndsAtTheFirstZeroByte)
 {
     using namespace std::string_literals;
-    EXPECT_EQ(commandText(bufferWith("RemoteCommand-SendKey-VK_LEFT\0junk"s)), CommandLeft);
+    EXPECT_EQ(commandText(bufferWith("RemoteCommand-SendKey-VK_LEFT\0junk"s)),
+              "RemoteCommand-SendKey-VK_LEFT");
     EXPECT_EQ(commandText(bufferWith("")), "");
     EXPECT_EQ(commandText(bufferWith("\0RemoteCommand-SendKey-VK_LEFT"s)), "");
 
@@ -62,4 +63,17 @@ TEST(Protocol, BeaconIsPrefixAndAddressWithoutTerminator)
     EXPECT_EQ(beaconAddress(beacon), "192.0.2.10");
     EXPECT_EQ(beaconAddress("VezoruRovorir-Receiver-"), "");
     EXPECT_EQ(beaconAddress("SomethingElse-192.0.2.10"), "");
+}
+
+TEST(Protocol, EachCommandHasItsOwnTextAndWord)
+{
+    for (std::size_t i = 0; i < Commands.size(); ++i) {
+        EXPECT_NE(Commands[i].command, Command::None);
+        EXPECT_EQ(matchCommand(Commands[i].text), Commands[i].command) << Commands[i].word;
+        for (std::size_t j = i + 1; j < Commands.size(); ++j) {
+            EXPECT_NE(Commands[i].command, Commands[j].command);
+            EXPECT_NE(Commands[i].text, Commands[j].text);
+            EXPECT_NE(Commands[i].word, Commands[j].word);
+        }
+    }
 }

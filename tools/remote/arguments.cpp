@@ -11,15 +11,10 @@ namespace {
 // The payload a command word stands for; anything else is a raw payload with escapes.
 std::optional<std::string> payloadFor(const std::string &word, std::string &error)
 {
-    using namespace remoteCommands;
-    if (word == "left")
-        return std::string(CommandLeft);
-    if (word == "right")
-        return std::string(CommandRight);
-    if (word == "prev")
-        return std::string(CommandPrevTrack);
-    if (word == "next")
-        return std::string(CommandNextTrack);
+    for (const remoteCommands::CommandName &name : remoteCommands::Commands) {
+        if (word == name.word)
+            return std::string(name.text);
+    }
     return decodeEscapes(word, error);
 }
 

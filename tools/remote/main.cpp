@@ -4,23 +4,23 @@
 #include "discover.h"
 #include "send.h"
 
+#include "net/protocol.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
-const char *const usage = R"(usage: tamblex-remote send COMMAND... [--host ADDRESS]
+const char *const usageHead = R"(usage: tamblex-remote send COMMAND... [--host ADDRESS]
        tamblex-remote discover [--seconds N]
        tamblex-remote --help
 
 send      Sends each COMMAND as one UDP datagram to port 19617 of ADDRESS
           (default 127.0.0.1), in the order given. COMMAND is one of
-            left    RemoteCommand-SendKey-VK_LEFT
-            right   RemoteCommand-SendKey-VK_RIGHT
-            prev    RemoteCommand-SendKey-VK_PREV_TRACK
-            next    RemoteCommand-SendKey-VK_NEXT_TRACK
-          or any other text, sent as it is after these escapes:
+)";
+
+const char *const usageTail = R"(          or any other text, sent as it is after these escapes:
             \0 zero byte   \n line feed   \r carriage return   \t tab
             \\ backslash   \xHH the byte with hexadecimal value HH
           An empty argument sends an empty datagram. A payload that starts
@@ -54,6 +54,10 @@ int main(int argc, char **argv)
     case remote::Action::Help:
         break;
     }
-    std::fputs(usage, stdout);
+    std::fputs(usageHead, stdout);
+    for (const remoteCommands::CommandName &name : remoteCommands::Commands)
+        std::printf("            %-8.*s%.*s\n", static_cast<int>(name.word.size()),
+                    name.word.data(), static_cast<int>(name.text.size()), name.text.data());
+    std::fputs(usageTail, stdout);
     return 0;
 }
