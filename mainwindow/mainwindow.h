@@ -53,7 +53,8 @@ public slots:
     void onSendVKLeftButtonClicked();
     void onSendVKNextTrackButtonClicked();
     void onSendVKPrevTrackButtonClicked();
-    void onOnOffCheckBoxToggled(bool _checked);
+    // Flips receiving whatever `checked` says; kept so for compatibility.
+    void onOnOffCheckBoxToggled(bool checked);
     void slotReceiverStarted();
     void slotReceiverStopped();
     void slotBufferReceived(QString);

@@ -9,7 +9,6 @@
 #include <QTimer>
 
 #include <chrono>
-#include <cstring>
 #include <mutex>
 
 using remoteCommands::Command;
@@ -19,13 +18,6 @@ namespace {
 
 // How often the constructor looks whether a processing thread it is waiting for has ended.
 constexpr std::uint32_t StartCheckIntervalMs = 100;
-
-QString textOf(const char *buffer, std::size_t capacity)
-{
-    const void *end = std::memchr(buffer, 0, capacity);
-    const auto length = end ? static_cast<const char *>(end) - buffer : capacity;
-    return QString::fromUtf8(buffer, static_cast<int>(length));
-}
 
 } // namespace
 
@@ -55,7 +47,7 @@ void MainWindow::showHostInfo()
     char address[SocketEndpoint::HostInfoBufferSize] = {};
     char hostName[SocketEndpoint::HostInfoBufferSize] = {};
     receiver->getHostInfo(address, hostName);
-    const QString hostNameText = textOf(hostName, sizeof hostName);
+    const QString hostNameText = QString::fromUtf8(hostName); // zero-terminated by getHostInfo
     logLine(QStringLiteral("Host name: ") + hostNameText);
     ui->theHostNameEdit->setText(hostNameText);
     updateAddress(true);
@@ -81,6 +73,7 @@ void MainWindow::updateAddress(bool startingUp)
     else
         logLine(QStringLiteral("IP address: none"));
 }
+
 void MainWindow::enqueueDatagram(const DatagramBuffer &buffer)
 {
     // A flood is dropped here, as a full socket buffer would drop it, instead of piling up
@@ -91,7 +84,8 @@ void MainWindow::enqueueDatagram(const DatagramBuffer &buffer)
         std::lock_guard<platform::CriticalSection> lock(queueLock);
         pendingCommands.push_back(buffer);
     }
-    emit bufferReceived(textOf(buffer.data(), buffer.size()));
+    const std::string_view text = remoteCommands::commandText(buffer);
+    emit bufferReceived(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
     if (dataReadyEvent.isValid())
         dataReadyEvent.set();
 }
@@ -148,7 +142,7 @@ void MainWindow::clearPendingCommands()
     std::deque<DatagramBuffer>().swap(pendingCommands);
 }
 
-// Each call flips receiving, whatever the argument says.
+// Each call flips receiving, whatever the argument says. Kept so on purpose, for compatibility.
 void MainWindow::onOnOffCheckBoxToggled(bool)
 {
     if (receiverOn) {

@@ -22,8 +22,6 @@ Socket::Socket() : thread(std::make_unique<WorkerThread>()) {}
 Socket::~Socket()
 {
     close();
-    onReceive = nullptr;
-    onStarted = nullptr;
 }
 
 SocketStatus Socket::create(int socketPort)

@@ -11,7 +11,8 @@
 
 namespace remoteCommands {
 
-// Result of every socket operation; 0 is success.
+// Result of every socket operation; 0 is success. The numbers, gaps included, are kept for
+// compatibility: a value never moves and a free one is never reused.
 enum SocketStatus : std::int32_t {
     Ok = 0,
     NoSocket = 1,
@@ -29,6 +30,8 @@ using StoppedCallback = std::function<void()>;
 // Called on the receive thread once per datagram with a copy of the buffer and its byte count.
 using ReceiveCallback = std::function<void(DatagramBuffer, int)>;
 
+// The base an endpoint holds its socket through. It declares nothing; it is kept for
+// compatibility.
 class ISocket
 {
 public:
@@ -46,7 +49,7 @@ public:
     Socket &operator=(const Socket &) = delete;
 
     // Without skipBind, binds to `port` on every address. On failure `error`, if given, gets the
-    // system's reason.
+    // system's reason. The program always binds; `skipBind` is kept for compatibility.
     SocketStatus open(int port, bool skipBind, platform::SystemError *error = nullptr);
     SocketStatus openForBroadcast(int port);
     SocketStatus sendTo(const char *address, const char *data, int length);

@@ -5,7 +5,6 @@ WorkerThread::WorkerThread() = default;
 WorkerThread::~WorkerThread()
 {
     join(platform::Infinite);
-    function = nullptr;
 }
 
 void WorkerThread::setFunction(Function body)

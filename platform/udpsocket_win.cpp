@@ -26,7 +26,7 @@ static_assert(InvalidSocketHandle == INVALID_SOCKET, "SOCKET and SocketHandle di
 bool socketStartup()
 {
     WSADATA data;
-    return WSAStartup(0x0202, &data) == 0;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
 }
 
 void socketCleanup()
@@ -66,7 +66,7 @@ bool setSendTimeout(SocketHandle socket, int milliseconds)
 
 bool enableBroadcast(SocketHandle socket)
 {
-    // Winsock reads a BOOL option from a single byte; the receiver has always passed '1'.
+    // Winsock takes a BOOL option as a single byte too; any non-zero byte switches it on.
     const char on = '1';
     return setsockopt(native(socket), SOL_SOCKET, SO_BROADCAST, &on, 1) == 0;
 }
