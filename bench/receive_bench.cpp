@@ -50,14 +50,17 @@ void receivePath(benchmark::State &state)
     Counter received;
     endpoint.startReceiving(nullptr, [&](DatagramBuffer, int) { received.add(); });
 
-    platform::socketStartup();
-    const platform::SocketHandle sender = platform::createUdpSocket();
+    platform::UdpSocket sender;
+    if (const platform::SystemError error = sender.open()) {
+        state.SkipWithError(("cannot open a UDP socket: " + error.message()).c_str());
+        return;
+    }
     const std::string payload(size, 'x');
 
     std::int64_t sent = 0;
     for (auto _ : state) {
         for (std::int64_t i = 0; i < window; ++i)
-            platform::sendDatagram(sender, "127.0.0.1", ReceivePort, payload.data(),
+            platform::sendDatagram(sender.handle(), "127.0.0.1", ReceivePort, payload.data(),
                                    static_cast<int>(payload.size()));
         sent += window;
         received.waitFor(sent);
@@ -67,8 +70,7 @@ void receivePath(benchmark::State &state)
     state.counters["datagrams/s"] =
         benchmark::Counter(static_cast<double>(sent), benchmark::Counter::kIsRate);
 
-    platform::closeSocket(sender);
-    platform::socketCleanup();
+    sender.close();
     endpoint.stopReceiving(nullptr);
     endpoint.close();
 }

@@ -3,18 +3,32 @@
 namespace remoteCommands {
 
 namespace {
+
 constexpr int SocketTimeoutMs = 50;
+
+// The one place where a platform call's result becomes a status: Ok, or `failure` with the
+// system's reason handed to `reason` when the caller wants it.
+SocketStatus statusOf(const platform::SystemError &result, SocketStatus failure,
+                      platform::SystemError *reason = nullptr)
+{
+    if (!result)
+        return Ok;
+    if (reason)
+        *reason = result;
+    return failure;
 }
+
+} // namespace
 
 SocketStatus setTimeouts(platform::SocketHandle socket, int milliseconds)
 {
     if (socket == platform::InvalidSocketHandle)
         return NoSocket;
-    if (!platform::setReceiveTimeout(socket, milliseconds))
-        return OptionFailed;
-    if (!platform::setSendTimeout(socket, milliseconds))
-        return OptionFailed;
-    return Ok;
+    if (const SocketStatus status =
+            statusOf(platform::setReceiveTimeout(socket, milliseconds), OptionFailed);
+        status != Ok)
+        return status;
+    return statusOf(platform::setSendTimeout(socket, milliseconds), OptionFailed);
 }
 
 Socket::Socket() : thread(std::make_unique<WorkerThread>()) {}
@@ -24,55 +38,49 @@ Socket::~Socket()
     close();
 }
 
-SocketStatus Socket::create(int socketPort)
+SocketStatus Socket::create(int socketPort, platform::SystemError *error)
 {
     close();
-    if (!platform::socketStartup())
-        return StartupFailed;
-    socketStarted = true;
     port = socketPort;
-    socket = platform::createUdpSocket();
-    return socket == platform::InvalidSocketHandle ? CreateFailed : Ok;
+    return statusOf(socket.open(), CreateFailed, error);
 }
 
 SocketStatus Socket::open(int localPort, bool skipBind, platform::SystemError *error)
 {
-    if (const SocketStatus status = create(localPort); status != Ok) {
-        if (error)
-            *error = platform::SystemError::lastSocketError();
+    if (const SocketStatus status = create(localPort, error); status != Ok)
         return status;
-    }
     // A failed bind leaves the socket open; close() takes care of it.
-    if (!skipBind && !platform::bindAnyAddress(socket, static_cast<std::uint16_t>(port), error))
-        return BindFailed;
-    setTimeouts(socket, SocketTimeoutMs);
+    if (!skipBind) {
+        const auto bound = platform::bindAnyAddress(socket.handle(), std::uint16_t(port));
+        if (const SocketStatus status = statusOf(bound, BindFailed, error); status != Ok)
+            return status;
+    }
+    setTimeouts(socket.handle(), SocketTimeoutMs);
     return Ok;
 }
 
 SocketStatus Socket::openForBroadcast(int destinationPort)
 {
-    if (const SocketStatus status = create(destinationPort); status != Ok)
+    if (const SocketStatus status = create(destinationPort, nullptr); status != Ok)
         return status;
-    setTimeouts(socket, SocketTimeoutMs);
-    if (!platform::enableBroadcast(socket))
-        return OptionFailed;
-    return Ok;
+    setTimeouts(socket.handle(), SocketTimeoutMs);
+    return statusOf(platform::enableBroadcast(socket.handle()), OptionFailed);
 }
 
 SocketStatus Socket::sendTo(const char *address, const char *data, int length)
 {
-    if (socket == platform::InvalidSocketHandle)
+    if (!socket.isOpen())
         return NotOpen;
     if (!address || length < 0 || (!data && length > 0))
         return SendFailed;
-    const bool sent =
-        platform::sendDatagram(socket, address, static_cast<std::uint16_t>(port), data, length);
-    return sent ? Ok : SendFailed;
+    return statusOf(
+        platform::sendDatagram(socket.handle(), address, std::uint16_t(port), data, length),
+        SendFailed);
 }
 
 SocketStatus Socket::startReceiving(StartedCallback started, ReceiveCallback receive)
 {
-    if (socket == platform::InvalidSocketHandle)
+    if (!socket.isOpen())
         return NotOpen;
     // A loop from an earlier start must be over, and its thread let go of, before a new one.
     endLoop();
@@ -108,7 +116,7 @@ std::uint32_t Socket::receiveLoop()
     if (onStarted)
         onStarted();
 
-    platform::SocketWaiter waiter(socket, stopEvent);
+    platform::SocketWaiter waiter(socket.handle(), stopEvent);
     DatagramBuffer buffer;
     for (;;) {
         const platform::ReadyResult ready = waiter.wait(platform::Infinite);
@@ -124,7 +132,7 @@ std::uint32_t Socket::receiveLoop()
 
         buffer.fill(0);
         const int count =
-            platform::receiveDatagram(socket, buffer.data(), DatagramCapacity, nullptr);
+            platform::receiveDatagram(socket.handle(), buffer.data(), DatagramCapacity, nullptr);
         if (count < 0 || !onReceive)
             continue;
         onReceive(buffer, count);
@@ -145,14 +153,7 @@ void Socket::endLoop()
 void Socket::close()
 {
     endLoop();
-    if (socket != platform::InvalidSocketHandle) {
-        platform::closeSocket(socket);
-        socket = platform::InvalidSocketHandle;
-    }
-    if (socketStarted) {
-        platform::socketCleanup();
-        socketStarted = false;
-    }
+    socket.close();
 }
 
 } // namespace remoteCommands

@@ -19,7 +19,7 @@ enum SocketStatus : std::int32_t {
     CreateFailed = 6,
     BindFailed = 7,
     OptionFailed = 8,
-    StartupFailed = 9,
+    StartupFailed = 9, // not returned: a failed start of the socket library is a CreateFailed
     SendFailed = 10,
     NotOpen = 11,
     ThreadFailed = 12, // the receive thread could not be created
@@ -60,8 +60,8 @@ public:
     void close();
 
 private:
-    // Starts the socket library and creates the UDP socket for `port`, closing any earlier one.
-    SocketStatus create(int port);
+    // Opens the UDP socket for `port`, closing any earlier one.
+    SocketStatus create(int port, platform::SystemError *error);
     void endLoop();
 
     std::unique_ptr<WorkerThread> thread;
@@ -71,8 +71,7 @@ private:
     StartedCallback onStarted;
     ReceiveCallback onReceive;
     std::int32_t port = 0;
-    platform::SocketHandle socket = platform::InvalidSocketHandle;
-    bool socketStarted = false; // socketStartup succeeded and needs its cleanup
+    platform::UdpSocket socket;
 };
 
 SocketStatus setTimeouts(platform::SocketHandle socket, int milliseconds);

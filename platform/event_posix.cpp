@@ -1,6 +1,6 @@
 #include "event.h"
+#include "posix_p.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -23,26 +23,6 @@ extern "C" void __tsan_release(void *address);
 #endif
 
 namespace platform {
-
-namespace {
-
-int pollTimeout(std::uint32_t timeoutMs)
-{
-    return timeoutMs == Infinite
-               ? -1
-               : static_cast<int>(timeoutMs > 0x7FFFFFFFu ? 0x7FFFFFFFu : timeoutMs);
-}
-
-int pollRetrying(pollfd *fds, nfds_t count, int timeout)
-{
-    int result;
-    do {
-        result = ::poll(fds, count, timeout);
-    } while (result < 0 && errno == EINTR);
-    return result;
-}
-
-} // namespace
 
 Event::Event() : m_handle(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
@@ -94,7 +74,8 @@ int waitForAny(const Event *const *events, std::size_t count, std::uint32_t time
             return WaitFailed;
         fds[i] = {static_cast<int>(events[i]->nativeHandle()), POLLIN, 0};
     }
-    const int ready = pollRetrying(fds.data(), fds.size(), pollTimeout(timeoutMs));
+    const int ready =
+        retryOnInterrupt([&] { return ::poll(fds.data(), fds.size(), pollTimeout(timeoutMs)); });
     if (ready < 0)
         return WaitFailed;
     for (std::size_t i = 0; i < count; ++i) {

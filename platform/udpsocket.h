@@ -4,25 +4,52 @@
 #include "systemerror.h"
 
 #include <cstdint>
+#include <string>
 
 // The few socket calls the program makes, over Winsock 2 on Windows and BSD sockets elsewhere.
+// Every call that can fail returns a SystemError: empty on success, the system's reason otherwise.
 namespace platform {
 
 using SocketHandle = std::uintptr_t;
 constexpr SocketHandle InvalidSocketHandle = ~SocketHandle(0);
 
-// WSAStartup(2.2) and WSACleanup, one cleanup per successful startup; nothing to do elsewhere.
-bool socketStartup();
-void socketCleanup();
+// One UDP/IPv4 socket and the socket library started for it (WSAStartup on Windows, nothing
+// elsewhere), undone in reverse: the socket is closed, then the library start-up balanced.
+// Move-only; a default-constructed or moved-from socket holds nothing.
+class UdpSocket
+{
+public:
+    UdpSocket() = default;
+    ~UdpSocket();
+    UdpSocket(UdpSocket &&other) noexcept;
+    UdpSocket &operator=(UdpSocket &&other) noexcept;
+    UdpSocket(const UdpSocket &) = delete;
+    UdpSocket &operator=(const UdpSocket &) = delete;
 
-// socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP); InvalidSocketHandle on failure.
-SocketHandle createUdpSocket();
-// Binds to INADDR_ANY and `port`. On failure, `error` (if given) gets the system's reason.
-bool bindAnyAddress(SocketHandle socket, std::uint16_t port, SystemError *error = nullptr);
-bool setReceiveTimeout(SocketHandle socket, int milliseconds);
-bool setSendTimeout(SocketHandle socket, int milliseconds);
-bool enableBroadcast(SocketHandle socket);
-void closeSocket(SocketHandle socket);
+    // Starts the library and creates the socket, closing whatever was held before. On failure
+    // nothing is held.
+    SystemError open();
+    void close();
+
+    bool isOpen() const { return socketHandle != InvalidSocketHandle; }
+    SocketHandle handle() const { return socketHandle; }
+
+private:
+    SocketHandle socketHandle = InvalidSocketHandle;
+    bool libraryStarted = false;
+};
+
+// Binds to INADDR_ANY and `port`.
+SystemError bindAnyAddress(SocketHandle socket, std::uint16_t port);
+SystemError setReceiveTimeout(SocketHandle socket, int milliseconds);
+SystemError setSendTimeout(SocketHandle socket, int milliseconds);
+SystemError enableBroadcast(SocketHandle socket);
+
+// Connects the socket to the dotted IPv4 `address` and `port`, which for UDP only sets its
+// destination and sends nothing, and gives the local address the system chose for the route
+// there, as dotted text.
+SystemError connectedLocalAddress(SocketHandle socket, const char *address, std::uint16_t port,
+                                  std::string *localAddress);
 
 enum class ReceiveError { None, TimedOut, TooLarge, Other };
 
@@ -32,8 +59,8 @@ enum class ReceiveError { None, TimedOut, TooLarge, Other };
 int receiveDatagram(SocketHandle socket, char *buffer, int capacity, ReceiveError *error);
 
 // One sendto of `length` bytes to the dotted IPv4 `address` and `port`.
-bool sendDatagram(SocketHandle socket, const char *address, std::uint16_t port, const char *data,
-                  int length);
+SystemError sendDatagram(SocketHandle socket, const char *address, std::uint16_t port,
+                         const char *data, int length);
 
 enum class ReadyResult { Readable, Stopped, TimedOut, Failed };
 

@@ -1,8 +1,8 @@
+#include "posix_p.h"
 #include "udpsocket.h"
+#include "udpsocket_p.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,22 +17,27 @@ int fd(SocketHandle socket)
     return static_cast<int>(socket);
 }
 
-bool setTimeout(SocketHandle socket, int option, int milliseconds)
+SystemError resultOf(int returned)
+{
+    return returned == -1 ? SystemError::lastSocketError() : SystemError();
+}
+
+SystemError setTimeout(SocketHandle socket, int option, int milliseconds)
 {
     timeval value{};
     value.tv_sec = milliseconds / 1000;
     value.tv_usec = (milliseconds % 1000) * 1000;
-    return ::setsockopt(fd(socket), SOL_SOCKET, option, &value, sizeof value) == 0;
+    return resultOf(::setsockopt(fd(socket), SOL_SOCKET, option, &value, sizeof value));
 }
 
 } // namespace
 
-bool socketStartup()
+SystemError startSocketLibrary()
 {
-    return true;
+    return {};
 }
 
-void socketCleanup() {}
+void cleanUpSocketLibrary() {}
 
 SocketHandle createUdpSocket()
 {
@@ -40,40 +45,55 @@ SocketHandle createUdpSocket()
     return created < 0 ? InvalidSocketHandle : static_cast<SocketHandle>(created);
 }
 
-bool bindAnyAddress(SocketHandle socket, std::uint16_t port, SystemError *error)
+SystemError bindAnyAddress(SocketHandle socket, std::uint16_t port)
 {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (::bind(fd(socket), reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
-        return true;
-    if (error)
-        *error = SystemError::lastSocketError();
-    return false;
+    return resultOf(
+        ::bind(fd(socket), reinterpret_cast<const sockaddr *>(&address), sizeof address));
 }
 
-bool setReceiveTimeout(SocketHandle socket, int milliseconds)
+SystemError setReceiveTimeout(SocketHandle socket, int milliseconds)
 {
     return setTimeout(socket, SO_RCVTIMEO, milliseconds);
 }
 
-bool setSendTimeout(SocketHandle socket, int milliseconds)
+SystemError setSendTimeout(SocketHandle socket, int milliseconds)
 {
     return setTimeout(socket, SO_SNDTIMEO, milliseconds);
 }
 
-bool enableBroadcast(SocketHandle socket)
+SystemError enableBroadcast(SocketHandle socket)
 {
     // Linux wants an int here and refuses a one-byte value.
     const int on = 1;
-    return ::setsockopt(fd(socket), SOL_SOCKET, SO_BROADCAST, &on, sizeof on) == 0;
+    return resultOf(::setsockopt(fd(socket), SOL_SOCKET, SO_BROADCAST, &on, sizeof on));
 }
 
 void closeSocket(SocketHandle socket)
 {
     if (socket != InvalidSocketHandle)
         ::close(fd(socket));
+}
+
+SystemError connectedLocalAddress(SocketHandle socket, const char *address, std::uint16_t port,
+                                  std::string *localAddress)
+{
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    target.sin_addr.s_addr = ::inet_addr(address);
+    sockaddr_in local{};
+    socklen_t localSize = sizeof local;
+    if (::connect(fd(socket), reinterpret_cast<const sockaddr *>(&target), sizeof target) != 0 ||
+        ::getsockname(fd(socket), reinterpret_cast<sockaddr *>(&local), &localSize) != 0)
+        return SystemError::lastSocketError();
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &local.sin_addr, text, sizeof text);
+    *localAddress = text;
+    return {};
 }
 
 int receiveDatagram(SocketHandle socket, char *buffer, int capacity, ReceiveError *error)
@@ -86,10 +106,7 @@ int receiveDatagram(SocketHandle socket, char *buffer, int capacity, ReceiveErro
     message.msg_iov = &part;
     message.msg_iovlen = 1;
 
-    ssize_t received;
-    do {
-        received = ::recvmsg(fd(socket), &message, 0);
-    } while (received < 0 && errno == EINTR);
+    const ssize_t received = retryOnInterrupt([&] { return ::recvmsg(fd(socket), &message, 0); });
 
     ReceiveError outcome = ReceiveError::None;
     if (received < 0)
@@ -103,19 +120,18 @@ int receiveDatagram(SocketHandle socket, char *buffer, int capacity, ReceiveErro
     return outcome == ReceiveError::None ? static_cast<int>(received) : -1;
 }
 
-bool sendDatagram(SocketHandle socket, const char *address, std::uint16_t port, const char *data,
-                  int length)
+SystemError sendDatagram(SocketHandle socket, const char *address, std::uint16_t port,
+                         const char *data, int length)
 {
     sockaddr_in destination{};
     destination.sin_family = AF_INET;
     destination.sin_port = htons(port);
     destination.sin_addr.s_addr = ::inet_addr(address);
-    ssize_t sent;
-    do {
-        sent = ::sendto(fd(socket), data, static_cast<std::size_t>(length), MSG_NOSIGNAL,
+    const ssize_t sent = retryOnInterrupt([&] {
+        return ::sendto(fd(socket), data, static_cast<std::size_t>(length), MSG_NOSIGNAL,
                         reinterpret_cast<const sockaddr *>(&destination), sizeof destination);
-    } while (sent < 0 && errno == EINTR);
-    return sent >= 0;
+    });
+    return sent == -1 ? SystemError::lastSocketError() : SystemError();
 }
 
 SocketWaiter::SocketWaiter(SocketHandle socket, const Event &stop) : m_socket(socket), m_stop(stop)
@@ -129,11 +145,7 @@ ReadyResult SocketWaiter::wait(std::uint32_t timeoutMs)
         return ReadyResult::Failed;
     pollfd fds[2] = {{static_cast<int>(m_stop.nativeHandle()), POLLIN, 0},
                      {fd(m_socket), POLLIN, 0}};
-    const int timeout = timeoutMs == Infinite ? -1 : static_cast<int>(timeoutMs & 0x7FFFFFFF);
-    int ready;
-    do {
-        ready = ::poll(fds, 2, timeout);
-    } while (ready < 0 && errno == EINTR);
+    const int ready = retryOnInterrupt([&] { return ::poll(fds, 2, pollTimeout(timeoutMs)); });
     if (ready < 0 || (fds[0].revents & (POLLERR | POLLNVAL)) || (fds[1].revents & POLLNVAL))
         return ReadyResult::Failed;
     if (fds[0].revents & POLLIN) {

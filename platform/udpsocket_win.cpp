@@ -1,4 +1,5 @@
 #include "udpsocket.h"
+#include "udpsocket_p.h"
 
 #include <winsock2.h>
 
@@ -11,25 +12,31 @@ SOCKET native(SocketHandle socket)
     return static_cast<SOCKET>(socket);
 }
 
+SystemError resultOf(int returned)
+{
+    return returned == SOCKET_ERROR ? SystemError::lastSocketError() : SystemError();
+}
+
 // Winsock takes both time-outs as a DWORD count of milliseconds.
-bool setTimeout(SocketHandle socket, int option, int milliseconds)
+SystemError setTimeout(SocketHandle socket, int option, int milliseconds)
 {
     const DWORD value = static_cast<DWORD>(milliseconds);
-    return setsockopt(native(socket), SOL_SOCKET, option, reinterpret_cast<const char *>(&value),
-                      sizeof value) == 0;
+    return resultOf(setsockopt(native(socket), SOL_SOCKET, option,
+                               reinterpret_cast<const char *>(&value), sizeof value));
 }
 
 } // namespace
 
 static_assert(InvalidSocketHandle == INVALID_SOCKET, "SOCKET and SocketHandle disagree");
 
-bool socketStartup()
+SystemError startSocketLibrary()
 {
+    // WSAStartup returns its error; WSAGetLastError needs a started library.
     WSADATA data;
-    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    return SystemError(WSAStartup(MAKEWORD(2, 2), &data));
 }
 
-void socketCleanup()
+void cleanUpSocketLibrary()
 {
     WSACleanup();
 }
@@ -39,42 +46,58 @@ SocketHandle createUdpSocket()
     return static_cast<SocketHandle>(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
 }
 
-bool bindAnyAddress(SocketHandle socket, std::uint16_t port, SystemError *error)
+SystemError bindAnyAddress(SocketHandle socket, std::uint16_t port)
 {
     sockaddr_in address;
     ZeroMemory(&address, sizeof address);
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (bind(native(socket), reinterpret_cast<const sockaddr *>(&address), sizeof address) !=
-        SOCKET_ERROR)
-        return true;
-    if (error)
-        *error = SystemError::lastSocketError();
-    return false;
+    return resultOf(
+        bind(native(socket), reinterpret_cast<const sockaddr *>(&address), sizeof address));
 }
 
-bool setReceiveTimeout(SocketHandle socket, int milliseconds)
+SystemError setReceiveTimeout(SocketHandle socket, int milliseconds)
 {
     return setTimeout(socket, SO_RCVTIMEO, milliseconds);
 }
 
-bool setSendTimeout(SocketHandle socket, int milliseconds)
+SystemError setSendTimeout(SocketHandle socket, int milliseconds)
 {
     return setTimeout(socket, SO_SNDTIMEO, milliseconds);
 }
 
-bool enableBroadcast(SocketHandle socket)
+SystemError enableBroadcast(SocketHandle socket)
 {
     // Winsock takes a BOOL option as a single byte too; any non-zero byte switches it on.
     const char on = '1';
-    return setsockopt(native(socket), SOL_SOCKET, SO_BROADCAST, &on, 1) == 0;
+    return resultOf(setsockopt(native(socket), SOL_SOCKET, SO_BROADCAST, &on, 1));
 }
 
 void closeSocket(SocketHandle socket)
 {
     if (socket != InvalidSocketHandle)
         closesocket(native(socket));
+}
+
+SystemError connectedLocalAddress(SocketHandle socket, const char *address, std::uint16_t port,
+                                  std::string *localAddress)
+{
+    sockaddr_in target;
+    ZeroMemory(&target, sizeof target);
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    target.sin_addr.s_addr = inet_addr(address);
+    sockaddr_in local;
+    ZeroMemory(&local, sizeof local);
+    int localSize = sizeof local;
+    if (connect(native(socket), reinterpret_cast<const sockaddr *>(&target), sizeof target) ==
+            SOCKET_ERROR ||
+        getsockname(native(socket), reinterpret_cast<sockaddr *>(&local), &localSize) ==
+            SOCKET_ERROR)
+        return SystemError::lastSocketError();
+    *localAddress = inet_ntoa(local.sin_addr);
+    return {};
 }
 
 int receiveDatagram(SocketHandle socket, char *buffer, int capacity, ReceiveError *error)
@@ -104,16 +127,16 @@ int receiveDatagram(SocketHandle socket, char *buffer, int capacity, ReceiveErro
     return outcome == ReceiveError::None ? received : -1;
 }
 
-bool sendDatagram(SocketHandle socket, const char *address, std::uint16_t port, const char *data,
-                  int length)
+SystemError sendDatagram(SocketHandle socket, const char *address, std::uint16_t port,
+                         const char *data, int length)
 {
     sockaddr_in destination;
     ZeroMemory(&destination, sizeof destination);
     destination.sin_family = AF_INET;
     destination.sin_port = htons(port);
     destination.sin_addr.s_addr = inet_addr(address);
-    return sendto(native(socket), data, length, 0, reinterpret_cast<const sockaddr *>(&destination),
-                  sizeof destination) != SOCKET_ERROR;
+    return resultOf(sendto(native(socket), data, length, 0,
+                           reinterpret_cast<const sockaddr *>(&destination), sizeof destination));
 }
 
 // The waiter's native part is a WSA event that FD_READ on the socket sets.

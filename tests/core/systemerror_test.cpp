@@ -31,8 +31,7 @@ TEST(SystemError, BindingATakenPortKeepsTheReason)
     TestSocket latecomer;
     ASSERT_TRUE(holder.bind(ClashPort));
 
-    platform::SystemError error;
-    EXPECT_FALSE(platform::bindAnyAddress(latecomer.handle, ClashPort, &error));
+    const platform::SystemError error = platform::bindAnyAddress(latecomer.handle, ClashPort);
     EXPECT_EQ(error.code(), AddressInUse);
 
     const std::string text = error.message();

@@ -12,24 +12,19 @@ class TestSocket
 public:
     TestSocket()
     {
-        platform::socketStartup();
-        handle = platform::createUdpSocket();
+        const platform::SystemError error = socket.open();
+        EXPECT_FALSE(error) << error.message();
+        handle = socket.handle();
     }
-    ~TestSocket()
-    {
-        platform::closeSocket(handle);
-        platform::socketCleanup();
-    }
-    TestSocket(const TestSocket &) = delete;
-    TestSocket &operator=(const TestSocket &) = delete;
 
-    bool bind(std::uint16_t port) { return platform::bindAnyAddress(handle, port); }
+    bool bind(std::uint16_t port) { return !platform::bindAnyAddress(handle, port); }
 
     bool sendTo(std::uint16_t port, const std::string &bytes)
     {
-        return platform::sendDatagram(handle, "127.0.0.1", port, bytes.data(),
-                                      static_cast<int>(bytes.size()));
+        return !platform::sendDatagram(handle, "127.0.0.1", port, bytes.data(),
+                                       static_cast<int>(bytes.size()));
     }
 
-    platform::SocketHandle handle;
+    platform::UdpSocket socket;
+    platform::SocketHandle handle = platform::InvalidSocketHandle;
 };

@@ -19,7 +19,7 @@ protected:
     {
         ASSERT_NE(receiver.handle, platform::InvalidSocketHandle);
         ASSERT_TRUE(receiver.bind(TestPort));
-        ASSERT_TRUE(platform::setReceiveTimeout(receiver.handle, 50));
+        ASSERT_FALSE(platform::setReceiveTimeout(receiver.handle, 50));
     }
 
     int receive(std::string *bytes, ReceiveError *error)
@@ -101,4 +101,29 @@ TEST(UdpSocketBind, SecondBindOfAPortFails)
     TestSocket first, second;
     ASSERT_TRUE(first.bind(TestPort));
     EXPECT_FALSE(second.bind(TestPort));
+}
+
+TEST(OwnedUdpSocket, MovingHandsTheSocketOverAndClosingFreesItsPort)
+{
+    constexpr std::uint16_t OwnedPort = 47002;
+    const auto portIsTaken = [] {
+        platform::UdpSocket probe;
+        EXPECT_FALSE(probe.open());
+        return bool(platform::bindAnyAddress(probe.handle(), OwnedPort));
+    };
+
+    platform::UdpSocket first;
+    EXPECT_FALSE(first.isOpen());
+    ASSERT_FALSE(first.open());
+    ASSERT_FALSE(platform::bindAnyAddress(first.handle(), OwnedPort));
+
+    platform::UdpSocket second = std::move(first);
+    EXPECT_FALSE(first.isOpen());
+    EXPECT_TRUE(second.isOpen());
+    first = platform::UdpSocket(); // a moved-from socket has nothing left to close
+    EXPECT_TRUE(portIsTaken()) << "the socket lives on in its new owner";
+
+    second.close();
+    EXPECT_FALSE(second.isOpen());
+    EXPECT_FALSE(portIsTaken());
 }

@@ -16,21 +16,15 @@
 
 namespace {
 
-// A plain UDP socket of the test's own, closed when it goes.
-class UdpSocket
+// An open UDP socket of the test's own.
+platform::UdpSocket openSocket()
 {
-public:
-    UdpSocket() : handle(platform::createUdpSocket()) {}
-    ~UdpSocket()
-    {
-        if (handle != platform::InvalidSocketHandle)
-            platform::closeSocket(handle);
-    }
-    UdpSocket(const UdpSocket &) = delete;
-    UdpSocket &operator=(const UdpSocket &) = delete;
-
-    const platform::SocketHandle handle;
-};
+    platform::UdpSocket socket;
+    const platform::SystemError error = socket.open();
+    if (error)
+        qFatal("cannot open a UDP socket: %s", error.message().c_str());
+    return socket;
+}
 
 int occurrences(const std::string &text, const std::string &part)
 {
@@ -69,16 +63,8 @@ class TestReceiving : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(platform::socketStartup());
-        sender.reset(new UdpSocket);
-    }
-    void cleanupTestCase()
-    {
-        sender.reset();
-        platform::socketCleanup();
-    }
+    void initTestCase() { sender = openSocket(); }
+    void cleanupTestCase() { sender.close(); }
     void init() { capture.reset(new DebugCapture); }
     void cleanup()
     {
@@ -105,7 +91,7 @@ private:
 
     std::unique_ptr<DebugCapture> capture;
     std::unique_ptr<MainWindow> window;
-    std::unique_ptr<UdpSocket> sender;
+    platform::UdpSocket sender;
     QStringList keys;  // key signals, in the order they reached the GUI thread
     QStringList texts; // bufferReceived texts, likewise
 };
@@ -125,9 +111,8 @@ void TestReceiving::startWindow()
 
 void TestReceiving::send(const QByteArray &payload)
 {
-    QVERIFY(sender->handle != platform::InvalidSocketHandle);
-    QVERIFY(platform::sendDatagram(sender->handle, "127.0.0.1", remoteCommands::ReceivePort,
-                                   payload.constData(), payload.size()));
+    QVERIFY(!platform::sendDatagram(sender.handle(), "127.0.0.1", remoteCommands::ReceivePort,
+                                    payload.constData(), payload.size()));
 }
 
 void TestReceiving::commandMatching_data()
@@ -279,8 +264,8 @@ void TestReceiving::closingWhileReceivingLogsNoStop()
 
 void TestReceiving::commandPortTaken()
 {
-    UdpSocket squatter;
-    QVERIFY(platform::bindAnyAddress(squatter.handle, remoteCommands::ReceivePort));
+    const platform::UdpSocket squatter = openSocket();
+    QVERIFY(!platform::bindAnyAddress(squatter.handle(), remoteCommands::ReceivePort));
 
     window.reset(new MainWindow(nullptr));
     QVERIFY(window->findChild<QLineEdit *>("theHostIPAdressEdit")->text().isEmpty());
@@ -290,9 +275,10 @@ void TestReceiving::commandPortTaken()
     QCOMPARE(occurrences(log, "Receiver initialized"), 0);
     QCOMPARE(occurrences(log, "Host name"), 0);
     // One line says why, in the system's words.
-    UdpSocket latecomer;
-    platform::SystemError reason;
-    QVERIFY(!platform::bindAnyAddress(latecomer.handle, remoteCommands::ReceivePort, &reason));
+    const platform::UdpSocket latecomer = openSocket();
+    const platform::SystemError reason =
+        platform::bindAnyAddress(latecomer.handle(), remoteCommands::ReceivePort);
+    QVERIFY(reason);
     QVERIFY(!reason.message().empty());
     QCOMPARE(
         occurrences(log, "Cannot receive commands on UDP port 19617: " + reason.message() + "\n"),

@@ -3,7 +3,7 @@
 #include "escapes.h"
 #include "ipv4address.h"
 #include "net/protocol.h"
-#include "udpsocket.h"
+#include "platform/udpsocket.h"
 
 #include <algorithm>
 #include <chrono>
@@ -51,11 +51,13 @@ private:
 int discoverReceivers(const Invocation &invocation)
 {
     using Clock = std::chrono::steady_clock;
-    UdpSocket socket;
-    if (!socket.isValid() ||
-        !platform::bindAnyAddress(socket.handle(), remoteCommands::BeaconPort)) {
-        std::fprintf(stderr, "tamblex-remote: cannot listen on UDP port %u (is it in use?)\n",
-                     unsigned(remoteCommands::BeaconPort));
+    platform::UdpSocket socket;
+    platform::SystemError error = socket.open();
+    if (!error)
+        error = platform::bindAnyAddress(socket.handle(), remoteCommands::BeaconPort);
+    if (error) {
+        std::fprintf(stderr, "tamblex-remote: cannot listen on UDP port %u: %s\n",
+                     unsigned(remoteCommands::BeaconPort), error.message().c_str());
         return 1;
     }
 

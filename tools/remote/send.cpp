@@ -1,7 +1,7 @@
 #include "send.h"
 
 #include "net/protocol.h"
-#include "udpsocket.h"
+#include "platform/udpsocket.h"
 
 #include <cstdio>
 
@@ -9,20 +9,22 @@ namespace remote {
 
 int sendCommands(const Invocation &invocation)
 {
-    UdpSocket socket;
-    if (!socket.isValid()) {
-        std::fprintf(stderr, "tamblex-remote: cannot open a UDP socket\n");
+    platform::UdpSocket socket;
+    if (const platform::SystemError error = socket.open()) {
+        std::fprintf(stderr, "tamblex-remote: cannot open a UDP socket: %s\n",
+                     error.message().c_str());
         return 1;
     }
     // Commands to a broadcast address need the permission too; it costs nothing otherwise.
     platform::enableBroadcast(socket.handle());
     for (const std::string &payload : invocation.payloads) {
-        if (!platform::sendDatagram(socket.handle(), invocation.host.c_str(),
-                                    remoteCommands::ReceivePort, payload.data(),
-                                    static_cast<int>(payload.size()))) {
-            std::fprintf(stderr, "tamblex-remote: sending %zu bytes to %s:%u failed\n",
+        const platform::SystemError error = platform::sendDatagram(
+            socket.handle(), invocation.host.c_str(), remoteCommands::ReceivePort, payload.data(),
+            static_cast<int>(payload.size()));
+        if (error) {
+            std::fprintf(stderr, "tamblex-remote: sending %zu bytes to %s:%u failed: %s\n",
                          payload.size(), invocation.host.c_str(),
-                         unsigned(remoteCommands::ReceivePort));
+                         unsigned(remoteCommands::ReceivePort), error.message().c_str());
             return 1;
         }
     }

@@ -1,0 +1,50 @@
+#include "udpsocket.h"
+#include "udpsocket_p.h"
+
+#include <utility>
+
+namespace platform {
+
+UdpSocket::~UdpSocket()
+{
+    close();
+}
+
+UdpSocket::UdpSocket(UdpSocket &&other) noexcept
+    : socketHandle(std::exchange(other.socketHandle, InvalidSocketHandle)),
+      libraryStarted(std::exchange(other.libraryStarted, false))
+{}
+
+UdpSocket &UdpSocket::operator=(UdpSocket &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        socketHandle = std::exchange(other.socketHandle, InvalidSocketHandle);
+        libraryStarted = std::exchange(other.libraryStarted, false);
+    }
+    return *this;
+}
+
+SystemError UdpSocket::open()
+{
+    close();
+    if (const SystemError error = startSocketLibrary())
+        return error;
+    libraryStarted = true;
+    socketHandle = createUdpSocket();
+    if (socketHandle != InvalidSocketHandle)
+        return {};
+    const SystemError error = SystemError::lastSocketError();
+    close();
+    return error;
+}
+
+void UdpSocket::close()
+{
+    if (socketHandle != InvalidSocketHandle)
+        closeSocket(std::exchange(socketHandle, InvalidSocketHandle));
+    if (std::exchange(libraryStarted, false))
+        cleanUpSocketLibrary();
+}
+
+} // namespace platform
