@@ -58,6 +58,10 @@ run_tests() {
     (cd build && cpack >/dev/null) || failed=1
     (cd tests/package && python3 -m unittest -v test_debian_package) || failed=1
 
+    build qt6
+    log "Tests: program, network core and end to end, built with Qt 6"
+    ctest --preset qt6 || failed=1
+
     for preset in asan tsan; do
         build "$preset"
         log "Tests: network core under $preset"

@@ -80,7 +80,9 @@ MainWindow::~MainWindow()
 void MainWindow::createConnections()
 {
     connect(aboutAction, SIGNAL(triggered()), this, SLOT(onAboutActionTriggered()));
-    connect(quitAction, SIGNAL(triggered()), QCoreApplication::instance(), SLOT(quit()));
+    // exit(0), not quit(): since Qt 6, quit() first closes every shown window and gives up when
+    // one refuses, and the main window refuses every close (it hides to the tray instead).
+    connect(quitAction, &QAction::triggered, this, [] { QCoreApplication::exit(0); });
     connect(trayIcon, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), this,
             SLOT(onTrayIconActivated(QSystemTrayIcon::ActivationReason)));
     connect(this, SIGNAL(signalSendVKLeft()), this, SLOT(onSendVKLeftButtonClicked()));
@@ -100,7 +102,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         // A hidden window could never be brought back without a tray entry: end the program the
         // way Quit does instead of leaving it running out of reach.
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
         return;
     }
     QMessageBox::information(this, tr("Tamblex Slideshow Controller"),

@@ -4,7 +4,9 @@
 #include "mainwindow/mainwindow.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
@@ -71,6 +73,7 @@ class TestTrayClose : public QObject
 private slots:
     void initTestCase();
     void closeShowsNoticeThenHides();
+    void quitWhileTheWindowIsShownEndsTheEventLoopWithZero();
 
 private:
     std::unique_ptr<StandInTray> tray;
@@ -102,6 +105,30 @@ void TestTrayClose::closeShowsNoticeThenHides()
         QVERIFY(!window.isVisible());
         QVERIFY(trayIcon->isVisible());
     }
+}
+
+// Quit from the tray menu ends the program at once, even though the shown window would only hide
+// when asked to close.
+void TestTrayClose::quitWhileTheWindowIsShownEndsTheEventLoopWithZero()
+{
+    MainWindow window(nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QAction *quit = nullptr;
+    for (QAction *action : window.findChild<QSystemTrayIcon *>()->contextMenu()->actions()) {
+        if (action->text() == QLatin1String("Quit"))
+            quit = action;
+    }
+    QVERIFY(quit);
+
+    NoticeAnswerer answerer;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    deadline.start(10000);
+    QTimer::singleShot(0, quit, &QAction::trigger);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(answerer.notices, QStringList()); // no "keeps running in the tray" on the way out
 }
 
 QTEST_MAIN(TestTrayClose)
