@@ -143,6 +143,7 @@ bench)
     tests/netns/isolated.sh build/bin/tamblex-idle-wakeups
     python3 bench/e2e_latency.py --build-dir build
     python3 bench/flood.py --build-dir build
+    python3 bench/startup_memory.py --build-dir build
     ;;
 *)
     sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'

@@ -1,4 +1,5 @@
 #include "applicationpalette.h"
+#include "graphicsintegration.h"
 #include "mainwindow/logline.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/keyboardinput.h"
@@ -35,6 +36,7 @@ int runReceiver(int &argc, char **argv)
     const QPalette palette = applicationPalette();
     QApplication::setPalette(palette);
 
+    leaveOpenGlUnloaded();
     QApplication application(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
     platform::initKeyboardInput();

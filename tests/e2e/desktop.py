@@ -47,9 +47,9 @@ class Desktop:
             Program(pair or self.pair, self.display, self._log(f"program-{self._programs}.log"),
                     wrapper, stderr, environment))
 
-    def start_program_fully(self):
+    def start_program_fully(self, environment=None):
         """Starts the program and waits until it receives, shows its window and sits in the tray."""
-        program = self.start_program()
+        program = self.start_program(environment=environment)
         program.log.wait_for_line("Service started")
         program.wait_main_window()
         program.wait_tray_icon(self.tray)

@@ -1,0 +1,12 @@
+#include "graphicsintegration.h"
+
+#include <cstdlib>
+
+// Qt's xcb platform loads a GLX integration at start whether or not anything draws with OpenGL,
+// and with it libGL, a DRI driver and, for a software driver, libLLVM: over half the program's
+// resident memory. "none" leaves all of it out; the widgets still paint through the raster
+// backing store.
+void leaveOpenGlUnloaded()
+{
+    setenv("QT_XCB_GL_INTEGRATION", "none", /*overwrite=*/0);
+}
