@@ -45,7 +45,7 @@ void logLine(const QString &text)
                 appendEscaped(line, code, 4, 'u');
             break;
         default:
-            line.append(text.midRef(i, units));
+            line.append(text.constData() + i, units);
             break;
         }
     }
