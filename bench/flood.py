@@ -10,8 +10,8 @@ For each of two floods, junk (500-byte datagrams that match no command) and vali
 and a controller network namespace, a focused X client recording key events), sends datagrams
 from the controller namespace as fast as one sender can for --seconds, then at once --after
 Left commands, and waits until nothing more happens. It prints side by side:
-  - datagrams sent (the system drops what overflows the receive socket's buffer before the
-    program sees it);
+  - datagrams sent, and how many of them the system dropped for a full receive buffer before
+    the program could see them (the PC namespace's UDP RcvbufErrors);
   - log bytes per second over the flood, and in all;
   - resident memory before the flood and after it;
   - CPU time the program used from the start of the flood until it was quiet again;
@@ -66,6 +66,14 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def udp_receive_buffer_drops(pair):
+    """Datagrams the PC namespace's system dropped for a full receive buffer, so far."""
+    snmp = pair.run(pair.pc, ["cat", "/proc/net/snmp"], capture_output=True, text=True,
+                    check=True).stdout
+    header, values = [line.split()[1:] for line in snmp.splitlines() if line.startswith("Udp:")]
+    return int(dict(zip(header, values))["RcvbufErrors"])
+
+
 def wait_quiet(program, keys, log_path, quiet_seconds=3.0, limit=600):
     """Waits until neither the log nor the key events have grown for `quiet_seconds`."""
     last = None
@@ -91,6 +99,7 @@ def flood(kind, args):
         rss_before = resident_kb(program.pid)
         cpu_before = cpu_seconds(program.pid)
         log_before = os.path.getsize(log_path)
+        drops_before = udp_receive_buffer_drops(pair)
 
         result = pair.run(pair.controller,
                           [sys.executable, os.path.abspath(__file__), "--sender",
@@ -103,6 +112,7 @@ def flood(kind, args):
         lefts = [e for e in keys.events() if e.kind == "press" and e.keysym == "Left"]
         return {
             "datagrams sent": sent,
+            "dropped by the system (buffer full)": udp_receive_buffer_drops(pair) - drops_before,
             "log bytes per second of flood": round(log_bytes / args.seconds),
             "log bytes in all": log_bytes,
             "resident memory before (KiB)": rss_before,
