@@ -1,0 +1,41 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace phonePage {
+
+// How many requests each client (by its address) may make: a bucket of `burst` requests that
+// refills at `perSecond`. A phone tapping away stays far below it; a script hammering the page
+// is held to the rate, whatever number of connections it opens.
+class ClientRateLimit
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    ClientRateLimit(double perSecond, double burst, std::size_t maxClients);
+
+    // Takes one request from the client's bucket; false when it is empty. Thread-safe.
+    bool tryTake(const std::string &client, Clock::time_point now = Clock::now());
+
+private:
+    struct Bucket
+    {
+        double level;
+        Clock::time_point updated;
+    };
+
+    void refill(Bucket &bucket, Clock::time_point now) const;
+    void forgetFullBuckets(Clock::time_point now);
+
+    const double perSecond;
+    const double burst;
+    const std::size_t maxClients;
+    std::mutex mutex;
+    std::unordered_map<std::string, Bucket> buckets;
+};
+
+} // namespace phonePage

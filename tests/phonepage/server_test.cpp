@@ -1,0 +1,181 @@
+#include "phonepage/server.h"
+#include "phonepage/token.h"
+
+#include "net/protocol.h"
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr std::uint16_t Port = phonePage::DefaultPort;
+const std::string Page = "<!DOCTYPE html><title>page</title>";
+
+class PhonePageServer : public ::testing::Test
+{
+protected:
+    void start(phonePage::Limits limits = {})
+    {
+        std::map<std::string, phonePage::Asset> assets{
+            {"", {"text/html; charset=utf-8", Page}},
+            {"icon.png", {"image/png", "\x89PNG"}},
+        };
+        server = std::make_unique<phonePage::Server>(
+            std::move(assets),
+            [this](std::string_view text) {
+                std::lock_guard<std::mutex> lock(mutex);
+                commands.emplace_back(text);
+            },
+            limits);
+        ASSERT_TRUE(server->start(Port));
+    }
+
+    std::vector<std::string> taken()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return commands;
+    }
+
+    httplib::Client client{"127.0.0.1", Port};
+    std::unique_ptr<phonePage::Server> server;
+
+private:
+    std::mutex mutex;
+    std::vector<std::string> commands;
+};
+
+} // namespace
+
+TEST_F(PhonePageServer, ServesThePageUnderItsToken)
+{
+    start();
+    ASSERT_EQ(server->port(), Port);
+    const std::string path = server->pagePath();
+    ASSERT_EQ(path.size(), 2 + phonePage::TokenLength);
+
+    const auto page = client.Get(path.c_str());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->body, Page);
+    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(page->get_header_value("Content-Security-Policy").find("default-src 'none'"),
+              std::string::npos);
+    EXPECT_EQ(page->get_header_value("Cache-Control"), "no-store");
+
+    const auto icon = client.Get((path + "icon.png").c_str());
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->status, 200);
+    EXPECT_EQ(icon->get_header_value("Content-Type"), "image/png");
+    EXPECT_TRUE(taken().empty());
+}
+
+TEST_F(PhonePageServer, EachKeyHandsOnItsCommandText)
+{
+    start();
+    const std::pair<const char *, std::string_view> keys[] = {
+        {"right", remoteCommands::CommandRight},
+        {"left", remoteCommands::CommandLeft},
+        {"next", remoteCommands::CommandNextTrack},
+        {"prev", remoteCommands::CommandPrevTrack},
+    };
+    std::vector<std::string> expected;
+    for (const auto &[word, command] : keys) {
+        const auto response = client.Post((server->pagePath() + "key/" + word).c_str());
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->status, 204) << word;
+        expected.emplace_back(command);
+    }
+    EXPECT_EQ(taken(), expected);
+}
+
+TEST_F(PhonePageServer, WithoutTheRightTokenEverythingIsAPlain404)
+{
+    start();
+    const std::string token = server->pagePath().substr(1, phonePage::TokenLength);
+    std::string otherToken = token;
+    otherToken[phonePage::TokenLength - 1] = token.back() == '0' ? '1' : '0';
+    std::string upperToken = token;
+    for (char &c : upperToken)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+
+    const std::pair<const char *, std::string> requests[] = {
+        {"GET", "/"},
+        {"GET", "/" + token},
+        {"GET", "/" + otherToken + "/"},
+        {"POST", "/key/right"},
+        {"POST", "/" + otherToken + "/key/right"},
+        {"POST", "/" + token.substr(1) + "/key/right"},
+        {"POST", "/" + token + "0/key/right"},
+        {"POST", "/" + upperToken + "/key/right"},
+        {"POST", "/" + token + "/key/up"},
+        {"POST", "/" + token + "/key/right/"},
+        {"POST", "/" + token + "/key/RemoteCommand-SendKey-VK_RIGHT"},
+        {"GET", "/" + token + "/key/right"},
+        {"GET", "/" + token + "/missing.png"},
+        {"GET", "/" + token + "/../" + token + "/"},
+    };
+    for (const auto &[method, path] : requests) {
+        httplib::Request request;
+        request.method = method;
+        request.path = path;
+        const auto response = client.send(request);
+        ASSERT_TRUE(response) << method << " " << path;
+        EXPECT_EQ(response->status, 404) << method << " " << path;
+        EXPECT_EQ(response->body, "Not Found") << method << " " << path;
+    }
+    EXPECT_TRUE(taken().empty());
+}
+
+TEST_F(PhonePageServer, RefusesBodiesBeyondTheLimit)
+{
+    start();
+    const auto response = client.Post((server->pagePath() + "key/right").c_str(),
+                                      std::string(4096, 'x'), "text/plain");
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 413);
+    EXPECT_TRUE(taken().empty());
+}
+
+TEST_F(PhonePageServer, HoldsEachClientToItsRate)
+{
+    phonePage::Limits limits;
+    limits.requestsPerSecond = 0.001; // nothing refills while the test runs
+    limits.requestBurst = 3;
+    start(limits);
+    const std::string tap = server->pagePath() + "key/right";
+    std::vector<int> statuses;
+    for (int i = 0; i < 5; ++i) {
+        const auto response = client.Post(tap.c_str());
+        ASSERT_TRUE(response);
+        statuses.push_back(response->status);
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{204, 204, 204, 429, 429}));
+    EXPECT_EQ(taken().size(), 3u);
+}
+
+TEST_F(PhonePageServer, ARestartMakesANewTokenAndAStopClosesThePort)
+{
+    start();
+    const std::string firstPath = server->pagePath();
+    server->stop();
+    EXPECT_FALSE(client.Get(firstPath.c_str())) << "still serving after the stop";
+
+    ASSERT_TRUE(server->start(Port));
+    EXPECT_NE(server->pagePath(), firstPath);
+    const auto old = client.Get(firstPath.c_str());
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->status, 404);
+}
+
+TEST_F(PhonePageServer, ATakenPortFailsTheStart)
+{
+    start();
+    phonePage::Server second({}, [](std::string_view) {});
+    EXPECT_FALSE(second.start(Port));
+    EXPECT_EQ(second.pagePath(), "");
+}
