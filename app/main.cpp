@@ -1,4 +1,5 @@
 #include "applicationpalette.h"
+#include "commandline.h"
 #include "graphicsintegration.h"
 #include "mainwindow/logline.h"
 #include "mainwindow/mainwindow.h"
@@ -12,6 +13,7 @@
 #include <QPalette>
 #include <QStyleFactory>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -38,11 +40,18 @@ int runReceiver(int &argc, char **argv)
 
     leaveOpenGlUnloaded();
     QApplication application(argc, argv);
+    const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments());
+    if (!commandLine.error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(commandLine.error));
+        return 2;
+    }
     QGuiApplication::setQuitOnLastWindowClosed(false);
     platform::initKeyboardInput();
     const TerminationSignals terminationSignals;
 
     auto window = std::make_unique<MainWindow>(nullptr);
+    if (commandLine.phonePagePort)
+        window->startPhonePage(*commandLine.phonePagePort);
     window->show();
     const int result = application.exec();
     window.reset(); // while the application object still exists

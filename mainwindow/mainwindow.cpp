@@ -65,6 +65,7 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    stopPhonePage(); // first: its thread hands commands to everything below
     if (threadStopEvent.isValid())
         threadStopEvent.set();
     processingThread->join(platform::Infinite);

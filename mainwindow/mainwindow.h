@@ -3,6 +3,7 @@
 #include "lineratelimit.h"
 #include "net/inflightlimit.h"
 #include "net/protocol.h"
+#include "phonepage/server.h"
 #include "platform/criticalsection.h"
 #include "platform/event.h"
 
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string_view>
 
 QT_BEGIN_NAMESPACE
 namespace Ui {
@@ -20,6 +22,7 @@ class MainWindow;
 }
 class QAction;
 class QCloseEvent;
+class QLabel;
 class QMenu;
 class QTimer;
 QT_END_NAMESPACE
@@ -29,8 +32,8 @@ class WorkerThread;
 
 // The program's one window. It owns everything that runs: the receiving endpoint with its
 // command queue and processing thread, the key presses, the discovery beacon and the tray entry.
-// The window side lives in mainwindow.cpp, receiving in mainwindow_receiving.cpp and the key
-// presses in mainwindow_keys.cpp.
+// The window side lives in mainwindow.cpp, receiving in mainwindow_receiving.cpp, the key
+// presses in mainwindow_keys.cpp and the optional phone page in mainwindow_phonepage.cpp.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -38,6 +41,10 @@ class MainWindow : public QMainWindow
 public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
+
+    // Serves the phone page on TCP `port` and shows its address, with a QR code of it, below the
+    // host name. Does nothing when the command port could not be opened.
+    void startPhonePage(std::uint16_t port);
 
 signals:
     void receiverStarted();
@@ -81,6 +88,12 @@ private:
     // Sums up the datagrams whose lines were held back or dropped since the last time.
     void logUnloggedDatagrams();
     void scheduleUnloggedSummary();
+    // A command text from a source other than the command socket, taken in exactly as a
+    // datagram carrying it would be: same queue, limits, matching, keys and log. Thread-safe.
+    void enqueueCommandText(std::string_view text);
+
+    void stopPhonePage();
+    void showPhonePageAddress();
 
     static constexpr int MaxUnloggedDatagrams = 1000;
     // A controller in a person's hand sends a few commands a second at most; twenty at once and
@@ -109,4 +122,9 @@ private:
     InFlightLimit unloggedDatagrams{MaxUnloggedDatagrams};
     LineRateLimit datagramLines{DatagramLinesPerSecond, DatagramLineBurst};
     bool unloggedSummaryScheduled = false;
+
+    std::unique_ptr<phonePage::Server> phonePageServer;
+    QLabel *phonePageCode = nullptr;
+    QLabel *phonePageAddress = nullptr;
+    QString phonePageHost; // the address the code shows
 };

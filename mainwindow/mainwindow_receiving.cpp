@@ -8,6 +8,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -203,4 +204,11 @@ void MainWindow::scheduleUnloggedSummary()
         unloggedSummaryScheduled = false;
         logUnloggedDatagrams();
     });
+}
+
+void MainWindow::enqueueCommandText(std::string_view text)
+{
+    DatagramBuffer buffer{};
+    std::memcpy(buffer.data(), text.data(), std::min(text.size(), buffer.size()));
+    enqueueDatagram(buffer);
 }

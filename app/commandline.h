@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+// What the command line asks of the program.
+struct CommandLine
+{
+    // Set when the phone page is to be served, to its TCP port.
+    std::optional<std::uint16_t> phonePagePort;
+    // Why the command line was refused; empty when it was read.
+    QString error;
+};
+
+// Reads `--phone-page` (the default port) and `--phone-page=PORT` from the application's
+// arguments, the program's name first; other arguments are left alone, as before.
+CommandLine parseCommandLine(QStringList arguments);

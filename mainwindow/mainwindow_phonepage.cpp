@@ -1,0 +1,121 @@
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "logline.h"
+#include "phonepage/server.h"
+
+#include <QFile>
+#include <QFont>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QTimer>
+
+#include <qrcodegen.hpp>
+
+#include <map>
+
+namespace {
+
+// The free column below the host name: where the code and the address go.
+constexpr int ColumnLeft = 290;
+constexpr int ColumnWidth = 200;
+constexpr int CodeTop = 170;
+constexpr int CodeMaxSide = 190;
+constexpr int AddressTop = CodeTop + CodeMaxSide + 10;
+constexpr int AddressHeight = 64;
+// The light border a scanner needs around the code, in modules.
+constexpr int QuietZone = 4;
+
+phonePage::Asset assetFromResource(const QString &path, const char *contentType)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray body = file.readAll();
+    return {contentType, std::string(body.constData(), static_cast<std::size_t>(body.size()))};
+}
+
+// The code as black and white modules on a white border, scaled by a whole number so every
+// module stays sharp.
+QPixmap qrCodePixmap(const QString &text, int maxSide)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const qrcodegen::QrCode code =
+        qrcodegen::QrCode::encodeText(utf8.constData(), qrcodegen::QrCode::Ecc::MEDIUM);
+    const int modules = code.getSize() + 2 * QuietZone;
+    QImage image(modules, modules, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = 0; y < code.getSize(); ++y)
+        for (int x = 0; x < code.getSize(); ++x)
+            if (code.getModule(x, y))
+                image.setPixel(x + QuietZone, y + QuietZone, qRgb(0, 0, 0));
+    const int scale = qMax(1, maxSide / modules);
+    return QPixmap::fromImage(image.scaled(modules * scale, modules * scale, Qt::IgnoreAspectRatio,
+                                           Qt::FastTransformation));
+}
+
+} // namespace
+
+void MainWindow::startPhonePage(std::uint16_t port)
+{
+    if (ipAddress.isEmpty())
+        return; // no receiving side to hand taps to, and no address to show
+
+    std::map<std::string, phonePage::Asset> assets;
+    assets[""] =
+        assetFromResource(QStringLiteral(":/phonepage/index.html"), "text/html; charset=utf-8");
+    assets["manifest.webmanifest"] = assetFromResource(
+        QStringLiteral(":/phonepage/manifest.webmanifest"), "application/manifest+json");
+    assets["icon.png"] = assetFromResource(QStringLiteral(":/phonepage/icon.png"), "image/png");
+    phonePageServer = std::make_unique<phonePage::Server>(
+        std::move(assets), [this](std::string_view text) { enqueueCommandText(text); });
+
+    phonePageCode = new QLabel(ui->centralWidget);
+    phonePageCode->setObjectName(QStringLiteral("phonePageCode"));
+    phonePageCode->setGeometry(ColumnLeft, CodeTop, ColumnWidth, CodeMaxSide);
+    phonePageCode->setAlignment(Qt::AlignCenter);
+    phonePageAddress = new QLabel(ui->centralWidget);
+    phonePageAddress->setObjectName(QStringLiteral("phonePageAddress"));
+    phonePageAddress->setGeometry(ColumnLeft, AddressTop, ColumnWidth, AddressHeight);
+    phonePageAddress->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    phonePageAddress->setStyleSheet(QStringLiteral("color: rgb(255, 255, 255);"));
+    phonePageAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont font = phonePageAddress->font();
+    font.setStyleHint(QFont::Monospace);
+    font.setFamily(QStringLiteral("monospace"));
+    phonePageAddress->setFont(font);
+
+    if (!phonePageServer->start(port)) {
+        logLine(QStringLiteral("Phone page could not be started on port %1").arg(port));
+        phonePageAddress->setText(tr("Phone page unavailable:\nport %1 is in use").arg(port));
+        phonePageServer.reset();
+        return;
+    }
+    logLine(QStringLiteral("Phone page started on port %1").arg(port));
+    showPhonePageAddress();
+    // Runs after the beacon on each tick, so the code follows the address the beacon announces.
+    connect(beaconTimer, &QTimer::timeout, this, &MainWindow::showPhonePageAddress);
+}
+
+void MainWindow::showPhonePageAddress()
+{
+    if (!phonePageServer || ipAddress == phonePageHost)
+        return;
+    phonePageHost = ipAddress;
+    // The port comes from the bound server, the token from its path.
+    const QString path = QString::fromStdString(phonePageServer->pagePath());
+    const QString origin =
+        QStringLiteral("http://%1:%2").arg(ipAddress).arg(phonePageServer->port());
+    phonePageCode->setPixmap(qrCodePixmap(origin + path, CodeMaxSide));
+    // Broken where a reader would break it: the origin, then the token in two halves.
+    const QString token = path.mid(1, path.size() - 2);
+    phonePageAddress->setText(origin + QStringLiteral("/\n") + token.left(token.size() / 2) +
+                              QStringLiteral("\n") + token.mid(token.size() / 2) +
+                              QStringLiteral("/"));
+}
+
+void MainWindow::stopPhonePage()
+{
+    if (phonePageServer)
+        phonePageServer->stop();
+}
