@@ -6,6 +6,7 @@ import contextlib
 import os
 
 import config
+from browser import Browser
 from keys import KeyRecorder
 from netns import NamespacePair
 from network import DatagramCapture, send_from_controller
@@ -38,18 +39,18 @@ class Desktop:
     def _log(self, name):
         return os.path.join(self.artifacts, name)
 
-    def start_program(self, wrapper=(), pair=None, stderr=None, environment=None):
+    def start_program(self, wrapper=(), pair=None, stderr=None, environment=None, args=()):
         """Starts one more instance of the program (in the PC namespace of `pair`, by default
-        this desktop's); its stderr goes to program-N.log too, or to the descriptor `stderr`
-        when one is given."""
+        this desktop's) with the arguments `args`; its stderr goes to program-N.log too, or to
+        the descriptor `stderr` when one is given."""
         self._programs += 1
         return self._stack.enter_context(
             Program(pair or self.pair, self.display, self._log(f"program-{self._programs}.log"),
-                    wrapper, stderr, environment))
+                    wrapper, stderr, environment, args))
 
-    def start_program_fully(self, environment=None):
+    def start_program_fully(self, environment=None, args=()):
         """Starts the program and waits until it receives, shows its window and sits in the tray."""
-        program = self.start_program(environment=environment)
+        program = self.start_program(environment=environment, args=args)
         program.log.wait_for_line("Service started")
         program.wait_main_window()
         program.wait_tray_icon(self.tray)
@@ -63,6 +64,10 @@ class Desktop:
         namespace = namespace or self.pair.controller
         return self._stack.enter_context(
             DatagramCapture(self.pair, namespace, port, self._log(f"capture-{port}.log")))
+
+    def start_browser(self):
+        """A headless browser in the controller namespace, as on a phone on the LAN."""
+        return self._stack.enter_context(Browser(self.pair, self._log("browser.log")))
 
     def send(self, *commands):
         send_from_controller(self.pair, *commands)

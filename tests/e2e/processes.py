@@ -66,10 +66,12 @@ class Child:
     With `output_fd` the stream goes to that descriptor instead and is not collected (output is
     None)."""
 
-    def __init__(self, argv, stream="stdout", log_path=None, env=None, output_fd=None):
+    def __init__(self, argv, stream="stdout", log_path=None, env=None, output_fd=None,
+                 stdin=False):
         pipes = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
         pipes[stream] = subprocess.PIPE if output_fd is None else output_fd
-        self.process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, env=env,
+        self.process = subprocess.Popen(argv, env=env,
+                                        stdin=subprocess.PIPE if stdin else subprocess.DEVNULL,
                                         start_new_session=True, **pipes)
         self.output = None
         if output_fd is None:

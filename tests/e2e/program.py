@@ -41,10 +41,12 @@ class Program(ChildOwner):
     the program's command line given as its last arguments. `log` collects its stderr unless
     `stderr` (a descriptor) takes it; `environment` adds to or overrides its variables."""
 
-    def __init__(self, pair, display, log_path, wrapper=(), stderr=None, environment=None):
+    def __init__(self, pair, display, log_path, wrapper=(), stderr=None, environment=None,
+                 args=()):
         self.pair = pair
         self.display = display
-        self._child = Child(pair.command(pair.pc, [*wrapper, config.PROGRAM]), stream="stderr",
+        self._child = Child(pair.command(pair.pc, [*wrapper, config.PROGRAM, *args]),
+                            stream="stderr",
                             env={**program_environment(display), **(environment or {})},
                             log_path=log_path, output_fd=stderr)
         self.log = self._child.output

@@ -1,0 +1,134 @@
+"""Headless Chromium driven through chromedriver, as a phone's browser would open the page.
+
+Runs inside the controller network namespace (chromedriver listens on that namespace's
+loopback) under Debian's python3, which has python3-selenium. Reads one JSON request per line
+on stdin and answers each with one JSON line on stdout:
+
+    {"op": "open", "url": U, "width": W, "height": H}  -> {"title": ...}
+    {"op": "viewport", "width": W, "height": H}          phone-sized, with touch
+    {"op": "click", "id": I}                           -> {"sent_us": ...} just before the click
+    {"op": "clicks", "ids": [I, ...]}                    taps in one go, as fast as the page takes them
+    {"op": "swipe", "dx": DX}                            one finger across the middle of the page
+    {"op": "fetch", "method": M, "path": P}            -> {"status": S, "body": B}
+    {"op": "fetches", "method": M, "path": P, "count": N} -> {"statuses": [...]} all at once
+    {"op": "eval", "script": JS}                       -> {"value": ...}
+    {"op": "screenshot", "path": P}
+    {"op": "quit"}
+"""
+
+import json
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+                  "--no-first-run", "--disable-background-networking",
+                  "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage"]
+
+
+def start_browser(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in CHROMIUM_FLAGS + [f"--user-data-dir={profile}"]:
+        options.add_argument(flag)
+    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+
+class Page:
+    def __init__(self, driver):
+        self.driver = driver
+
+    def viewport(self, width, height):
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": 2, "mobile": True,
+            "screenOrientation": {"type": "portraitPrimary" if height >= width
+                                  else "landscapePrimary", "angle": 0 if height >= width else 90}})
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                    {"enabled": True, "maxTouchPoints": 1})
+        return {}
+
+    def open(self, url, width=390, height=844):
+        self.viewport(width, height)
+        self.driver.get(url)
+        return {"title": self.driver.title}
+
+    def click(self, id):
+        element = self.driver.find_element("id", id)
+        sent = time.monotonic_ns() // 1000
+        element.click()
+        return {"sent_us": sent}
+
+    def clicks(self, ids):
+        self.driver.execute_script(
+            "for (const id of arguments[0]) document.getElementById(id).click();", ids)
+        return {}
+
+    def swipe(self, dx):
+        width, height = self.driver.execute_script("return [innerWidth, innerHeight];")
+        x, y = width / 2 - dx / 2, height / 2
+        for kind, at in (("touchStart", x), ("touchMove", x + dx / 2), ("touchMove", x + dx)):
+            self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                        {"type": kind, "touchPoints": [{"x": at, "y": y}]})
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                    {"type": "touchEnd", "touchPoints": []})
+        return {}
+
+    def fetch(self, method, path):
+        return self.driver.execute_async_script("""
+            const [method, path, done] = arguments;
+            fetch(path, {method, cache: "no-store"})
+                .then(async r => done({status: r.status, body: await r.text()}))
+                .catch(e => done({status: 0, body: String(e)}));""", method, path)
+
+    def fetches(self, method, path, count):
+        return {"statuses": self.driver.execute_async_script("""
+            const [method, path, count, done] = arguments;
+            Promise.all(Array.from({length: count}, () =>
+                    fetch(path, {method, cache: "no-store"}).then(r => r.status, () => 0)))
+                .then(done);""", method, path, count)}
+
+    def eval(self, script):
+        return {"value": self.driver.execute_script(script)}
+
+    def screenshot(self, path):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        # The picture of the page at rest, not of a tap's confirmation fading out.
+        self.driver.execute_async_script("""
+            const done = arguments[0];
+            Promise.all(document.getAnimations().map(a => a.finished)).then(() => done());""")
+        self.driver.save_screenshot(path)
+        return {}
+
+
+def main():
+    # Answers go to the original stdout; anything else the driver prints goes to stderr.
+    answers = os.fdopen(os.dup(1), "w")
+    os.dup2(2, 1)
+    profile = tempfile.mkdtemp(prefix="tamblex-chromium-")
+    driver = start_browser(profile)
+    driver.set_script_timeout(60)
+    page = Page(driver)
+    try:
+        print(json.dumps({"ready": True}), file=answers, flush=True)
+        for line in sys.stdin:
+            request = json.loads(line)
+            op = request.pop("op")
+            if op == "quit":
+                break
+            try:
+                answer = getattr(page, op)(**request)
+            except Exception as error:  # reported to the test, which fails with it
+                answer = {"error": f"{type(error).__name__}: {error}"}
+            print(json.dumps(answer), file=answers, flush=True)
+    finally:
+        driver.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

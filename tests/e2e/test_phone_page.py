@@ -1,0 +1,202 @@
+"""The phone page: the program started with --phone-page shows a QR code of the page's address;
+a browser in the controller namespace opens what the code says and its taps become key presses
+in the focused X window, through the same path as command datagrams."""
+
+import os
+import random
+import re
+import errno
+import subprocess
+import unittest
+
+import config
+from desktop import Desktop
+from keys import kinds_and_keys, presses_and_releases
+from polling import wait_until
+from program import MAIN_WINDOW_MIN_SIZE
+
+PHONE_PAGE_PORT = 19619
+# The buttons of the page and the keys they press.
+BUTTON_KEYS = {"next": "Right", "prev": "Left", "track-prev": "XF86AudioPrev",
+               "track-next": "XF86AudioNext"}
+BUTTON_COMMANDS = {"next": "RemoteCommand-SendKey-VK_RIGHT",
+                   "prev": "RemoteCommand-SendKey-VK_LEFT",
+                   "track-prev": "RemoteCommand-SendKey-VK_PREV_TRACK",
+                   "track-next": "RemoteCommand-SendKey-VK_NEXT_TRACK"}
+PORTRAIT = (390, 844)
+LANDSCAPE = (844, 390)
+
+
+def decode_qr_codes(path):
+    """Every QR code zbarimg finds in an image, as text."""
+    result = subprocess.run(["zbarimg", "--quiet", "--raw", "-Sdisable", "-Sqrcode.enable", path],
+                            capture_output=True, text=True)
+    return result.stdout.split()
+
+
+def window_screenshot(display, window, path):
+    x, y = window.x, window.y
+    width, height = MAIN_WINDOW_MIN_SIZE[0] + 10, MAIN_WINDOW_MIN_SIZE[1] + 8
+    shot = display.tool(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}",
+                         "+repage", path])
+    if shot.returncode != 0:
+        raise RuntimeError(f"screen capture failed: {shot.stderr}")
+    return path
+
+
+class PhonePageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop("phone-page").__enter__()
+        cls.addClassCleanup(cls.desktop.close)
+        cls.program = cls.desktop.start_program_fully(["--phone-page"])
+        cls.program.log.wait_for_line(f"Phone page started on port {PHONE_PAGE_PORT}")
+        cls.window_shot = os.path.join(cls.desktop.artifacts, "window-with-qr-code.png")
+
+        # What the window shows is all the browser gets: the address in the QR code.
+        def address_in_window():
+            window_screenshot(cls.desktop.display, cls.program.main_window(), cls.window_shot)
+            return decode_qr_codes(cls.window_shot)
+        codes = wait_until(address_in_window, "a readable QR code in the window")
+        assert len(codes) == 1, codes
+        cls.url = codes[0]
+        cls.browser = cls.desktop.start_browser()
+        cls.title = cls.browser.open(cls.url, *PORTRAIT)
+        # Started last, so the recorder holds the keyboard focus.
+        cls.keys = cls.desktop.start_key_recorder()
+
+    def tearDown(self):
+        self.assertFalse(self.keys.lost_focus(), "the key recorder lost the keyboard focus")
+
+    def assert_keys(self, keysyms):
+        expected = presses_and_releases(*keysyms)
+        self.assertEqual(kinds_and_keys(self.keys.take(len(expected))), expected)
+
+    def tap_marker_and_expect_only_it(self):
+        """A last tap whose key must be the very next one: nothing came before it."""
+        self.browser.click("track-next")
+        self.assert_keys(["XF86AudioNext"])
+
+    def test_the_code_holds_the_pc_address_port_and_a_128_bit_token(self):
+        pattern = rf"http://{re.escape(self.desktop.pair.pc_address)}:{PHONE_PAGE_PORT}/" \
+                  r"([0-9a-f]{32})/"
+        self.assertRegex(self.url, "^" + pattern + "$")
+        self.assertEqual(self.title, "Slides remote")
+
+    def test_each_button_presses_its_key_in_order_and_is_logged_like_a_datagram(self):
+        buttons = ["next", "prev", "track-prev", "track-next"]
+        for button in buttons:
+            self.browser.click(button)
+        self.assert_keys([BUTTON_KEYS[b] for b in buttons])
+        lines = self.program.log.lines()
+        logged = [l for l in lines if l.startswith("RemoteCommand-")]
+        self.assertEqual(logged[-4:], [BUTTON_COMMANDS[b] for b in buttons])
+
+    def test_swipes_turn_slides(self):
+        self.browser.swipe(-200)  # to the left: the next slide
+        self.browser.swipe(200)
+        self.assert_keys(["Right", "Left"])
+
+    def test_a_burst_of_taps_arrives_in_order(self):
+        # Runs of equal taps too, which a path that merged duplicates would shorten.
+        buttons = random.Random(19619).choices(list(BUTTON_KEYS), k=30)
+        self.browser.clicks(buttons)
+        self.assert_keys([BUTTON_KEYS[b] for b in buttons])
+
+    def test_without_the_right_token_nothing_is_pressed_and_the_answer_is_404(self):
+        token = re.search(r"/([0-9a-f]{32})/$", self.url).group(1)
+        other = ("1" if token[0] == "0" else "0") + token[1:]
+        requests = [
+            ("GET", "/"),
+            ("GET", f"/{other}/"),
+            ("POST", "/key/right"),
+            ("POST", f"/{other}/key/right"),
+            ("POST", f"/{token[:-1]}/key/right"),
+            ("POST", f"/{token.upper()}/key/right"),
+            ("POST", f"/{token}/key/RemoteCommand-SendKey-VK_RIGHT"),
+        ]
+        for method, path in requests:
+            with self.subTest(method=method, path=path):
+                self.assertEqual(self.browser.fetch(method, path), (404, "Not Found"))
+        self.tap_marker_and_expect_only_it()
+
+    def test_the_page_loads_nothing_from_elsewhere_and_can_go_on_a_home_screen(self):
+        for path, kind in (("icon.png", "image/png"),
+                           ("manifest.webmanifest", "application/manifest+json")):
+            with self.subTest(path=path):
+                answer = self.browser.eval(
+                    f"return fetch('{path}').then(r => [r.status, r.headers.get('content-type')])")
+                self.assertEqual(answer, [200, kind])
+        origins = self.browser.eval(
+            "return performance.getEntriesByType('resource').map(e => new URL(e.name).origin)"
+            ".concat([location.origin])")
+        self.assertEqual(set(origins), {f"http://{self.desktop.pair.pc_address}:{PHONE_PAGE_PORT}"})
+
+    def test_taps_beyond_the_rate_are_refused_and_press_nothing(self):
+        statuses = self.browser.fetches("POST", "key/left", 120)
+        self.assertLessEqual(set(statuses), {204, 429})
+        self.assert_keys(["Left"] * statuses.count(204))
+        # The bucket refills: a tap after the burst goes through once it has.
+        wait_until(lambda: self.browser.fetch("HEAD", "./")[0] == 200, "the rate to recover")
+        self.tap_marker_and_expect_only_it()
+
+    def test_the_page_says_when_the_pc_cannot_be_reached(self):
+        status = "return document.getElementById('status').textContent"
+        pair = self.desktop.pair
+        subprocess.run(["ip", "-n", pair.pc, "link", "set", pair.pc_device, "down"], check=True)
+        try:
+            self.browser.click("next")
+            wait_until(lambda: "Cannot reach the PC" in self.browser.eval(status),
+                       "the page to report the PC out of reach")
+            self.browser.screenshot(os.path.join(self.desktop.artifacts, "page-unreachable.png"))
+        finally:
+            subprocess.run(["ip", "-n", pair.pc, "link", "set", pair.pc_device, "up"], check=True)
+        # Once the PC answers again the message goes by itself.
+        wait_until(lambda: "Cannot reach" not in self.browser.eval(status),
+                   "the page to see the PC again")
+        # The tap was lost with the link or arrives late; either way nothing else comes.
+        late = self.keys.take(0)
+        self.assertIn(kinds_and_keys(late), ([], presses_and_releases("Right")))
+        self.tap_marker_and_expect_only_it()
+
+    def test_screenshots_of_the_page_and_the_window(self):
+        """Saves the pictures the README describes; a person looks at them."""
+        shots = os.path.join(self.desktop.artifacts, "page-portrait.png"), \
+            os.path.join(self.desktop.artifacts, "page-landscape.png")
+        self.browser.viewport(*PORTRAIT)
+        self.browser.screenshot(shots[0])
+        self.browser.viewport(*LANDSCAPE)
+        self.browser.screenshot(shots[1])
+        self.browser.viewport(*PORTRAIT)
+        # Every button is whole on screen in both orientations.
+        for size in (PORTRAIT, LANDSCAPE):
+            self.browser.viewport(*size)
+            boxes = self.browser.eval(
+                "return [...document.querySelectorAll('button')].map(b => b.getBoundingClientRect())"
+                ".map(r => [r.left, r.top, r.right, r.bottom])")
+            for left, top, right, bottom in boxes:
+                self.assertTrue(0 <= left < right <= size[0] and 0 <= top < bottom <= size[1],
+                                f"a button outside the {size} viewport: {boxes}")
+        self.browser.viewport(*PORTRAIT)
+        for shot in shots + (self.window_shot,):
+            self.assertGreater(os.path.getsize(shot), 1000, shot)
+
+
+class WithoutThePhonePageTest(unittest.TestCase):
+    def test_the_port_stays_closed_and_the_log_unchanged(self):
+        with Desktop("phone-page-off") as desktop:
+            program = desktop.start_program_fully()
+            pair = desktop.pair
+            probe = pair.run(pair.controller, [
+                "python3", "-c",
+                "import socket, sys\n"
+                "s = socket.socket()\n"
+                "s.settimeout(10)\n"
+                f"code = s.connect_ex(({pair.pc_address!r}, {PHONE_PAGE_PORT}))\n"
+                "print(code)\n"], capture_output=True, text=True, check=True)
+            self.assertEqual(int(probe.stdout), errno.ECONNREFUSED)
+            self.assertFalse([l for l in program.log.lines() if "Phone page" in l])
+
+
+if __name__ == "__main__":
+    unittest.main()
