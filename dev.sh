@@ -4,6 +4,7 @@
 #   ./dev.sh test   install what is missing, build, and run every test
 # and a few more for daily work:
 #   ./dev.sh run --lan       start the program on the real network instead of the sandbox
+#                            (program options such as --phone-page follow either form)
 #   ./dev.sh remote ARGS...  run tamblex-remote from the sandbox's controller side
 #   ./dev.sh bench           run the benchmarks
 set -euo pipefail
@@ -42,7 +43,7 @@ build() {
 
 check_format() {
     log "Checking the code format (.clang-format)"
-    find app mainwindow net platform tests tools bench -name '*.cpp' -o -name '*.h' -o -name '*.c' |
+    find app mainwindow net platform phonepage tests tools bench -name '*.cpp' -o -name '*.h' -o -name '*.c' |
         xargs clang-format --dry-run --Werror
 }
 
@@ -110,15 +111,16 @@ ensure_display() {
 run_program() {
     build default
     if [ "${1:-}" = "--lan" ]; then
+        shift
         log "Starting on the real network"
-        exec build/bin/tamblex-slideshow-controller
+        exec build/bin/tamblex-slideshow-controller "$@"
     fi
     ensure_display
     sandbox_up
     trap 'sandbox_down; kill $(jobs -p) 2>/dev/null || true' EXIT
     log "Starting in the sandbox; from another terminal try: ./dev.sh remote send right"
     log "Watch its beacons with: ./dev.sh remote discover"
-    $SUDO ip netns exec "$SANDBOX_PC" env DISPLAY="$DISPLAY" build/bin/tamblex-slideshow-controller
+    $SUDO ip netns exec "$SANDBOX_PC" env DISPLAY="$DISPLAY" build/bin/tamblex-slideshow-controller "$@"
 }
 
 case "${1:-}" in
@@ -144,6 +146,7 @@ bench)
     python3 bench/e2e_latency.py --build-dir build
     python3 bench/flood.py --build-dir build
     python3 bench/startup_memory.py --build-dir build
+    python3 bench/phone_latency.py --build-dir build
     ;;
 *)
     sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'

@@ -7,6 +7,8 @@ on stdin and answers each with one JSON line on stdout:
     {"op": "open", "url": U, "width": W, "height": H}  -> {"title": ...}
     {"op": "viewport", "width": W, "height": H}          phone-sized, with touch
     {"op": "click", "id": I}                           -> {"sent_us": ...} just before the click
+    {"op": "calibrate"}                                -> {"offset_us": page clock - monotonic, "error_us": ...}
+    {"op": "timed_click", "id": I}                     -> {"page_ms": page clock at the click}
     {"op": "clicks", "ids": [I, ...]}                    taps in one go, as fast as the page takes them
     {"op": "swipe", "dx": DX}                            one finger across the middle of the page
     {"op": "fetch", "method": M, "path": P}            -> {"status": S, "body": B}
@@ -62,6 +64,28 @@ class Page:
         sent = time.monotonic_ns() // 1000
         element.click()
         return {"sent_us": sent}
+
+    # The page's clock (performance.timeOrigin + now(), in ms since the epoch) against
+    # CLOCK_MONOTONIC here: the sample with the shortest round trip, whose half is the error.
+    def calibrate(self, samples=50):
+        best = None
+        for _ in range(samples):
+            before = time.monotonic_ns()
+            page = self.driver.execute_script("return performance.timeOrigin + performance.now();")
+            after = time.monotonic_ns()
+            if best is None or after - before < best[2] - best[0]:
+                best = (before, page, after)
+        before, page, after = best
+        return {"offset_us": page * 1000 - (before + after) / 2000,
+                "error_us": (after - before) / 2000}
+
+    def timed_click(self, id):
+        """Clicks from inside the page; the page's clock at the click's dispatch."""
+        return {"page_ms": self.driver.execute_script("""
+            const button = document.getElementById(arguments[0]);
+            const at = performance.timeOrigin + performance.now();
+            button.click();
+            return at;""", id)}
 
     def clicks(self, ids):
         self.driver.execute_script(

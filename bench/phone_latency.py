@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Tap-to-key latency of the phone page: from a click in headless Chromium (controller namespace)
+to the KeyPress event at the focused X client, through the page's fetch, the web server, the
+receiving side's queue and the key press.
+
+Run as root after building (the packages in tools/debian-packages.txt must be installed):
+
+    python3 bench/phone_latency.py [--build-dir build] [--taps 300]
+
+The click is dispatched by a script inside the page, which notes the page's clock just before
+it; the page's clock is set against CLOCK_MONOTONIC (the key recorder's) by the quickest of
+many round trips, whose half is printed as the error. Prints percentiles of the tap latency next
+to a baseline measured in the same run, interleaved with it: a command datagram sent from the
+controller namespace to the KeyPress, the same path without the browser and the web server.
+A figure, not a test: nothing here passes or fails.
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+E2E = os.path.join(HERE, "..", "tests", "e2e")
+PORT = 19619
+WARM_UP = 20
+# Taps a second: a quick thumb, and below the page's limit for one client (20 requests a second).
+TAP_RATE = 10
+
+
+def percentile(sorted_values, fraction):
+    index = min(len(sorted_values) - 1, max(0, round(fraction * (len(sorted_values) - 1))))
+    return sorted_values[index]
+
+
+def measure_taps(browser, keys, count):
+    clock = browser.request("calibrate")
+    latencies = []
+    for i in range(count + WARM_UP):
+        time.sleep(1 / TAP_RATE)  # pacing, not waiting for anything
+        page_ms = browser.request("timed_click", id="next" if i % 2 == 0 else "prev")["page_ms"]
+        press, _release = keys.take(2, timeout=30)
+        if i >= WARM_UP:
+            clicked_us = page_ms * 1000 - clock["offset_us"]
+            latencies.append((press.arrival_us - clicked_us) / 1000.0)
+    return latencies, clock["error_us"] / 1000.0
+
+
+def measure_datagrams(pair, keys, count):
+    sender = subprocess.Popen(
+        pair.command(pair.controller, [sys.executable, "-u", os.path.join(HERE, "e2e_latency.py"),
+                                       "--sender", pair.pc_address]),
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    latencies = []
+    try:
+        for i in range(count + WARM_UP):
+            sender.stdin.write(f"one {'left' if i % 2 == 0 else 'right'}\n")
+            sender.stdin.flush()
+            sent = int(sender.stdout.readline())
+            press, _release = keys.take(2, timeout=30)
+            if i >= WARM_UP:
+                latencies.append((press.arrival_us - sent) / 1000.0)
+    finally:
+        sender.kill()
+        sender.wait()
+    return sorted(latencies)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build-dir", default=os.path.join(HERE, "..", "build"))
+    parser.add_argument("--taps", type=int, default=300)
+    args = parser.parse_args()
+
+    os.environ.setdefault("TAMBLEX_BUILD_DIR", os.path.abspath(args.build_dir))
+    sys.path.insert(0, E2E)
+    from desktop import Desktop
+    from test_phone_page import decode_qr_codes, window_screenshot
+    from polling import wait_until
+
+    with Desktop("bench-phone-latency") as desktop:
+        program = desktop.start_program_fully([f"--phone-page={PORT}"])
+        shot = os.path.join(desktop.artifacts, "window.png")
+        url = wait_until(lambda: decode_qr_codes(
+            window_screenshot(desktop.display, program.main_window(), shot)), "the QR code")[0]
+        browser = desktop.start_browser()
+        browser.open(url)
+        keys = desktop.start_key_recorder()
+        # Interleaved in rounds, so a change in the machine's load touches all three alike.
+        taps, datagrams, errors = [], [], []
+        rounds = 3
+        for _ in range(rounds):
+            round_taps, error = measure_taps(browser, keys, args.taps // rounds)
+            taps += round_taps
+            errors.append(error)
+            datagrams += measure_datagrams(desktop.pair, keys, args.taps // rounds)
+        focus_lost = keys.lost_focus()
+
+    rows = [("tap: Chromium click -> KeyPress", sorted(taps)),
+            ("baseline: datagram -> KeyPress", sorted(datagrams))]
+    print("Phone page latency (ms), percentiles over each row's samples")
+    print(f"{'path':<34} {'n':>5} {'p50':>8} {'p90':>8} {'p99':>8} {'max':>8}")
+    print(f"{'-' * 34} {'-' * 5} {'-' * 8} {'-' * 8} {'-' * 8} {'-' * 8}")
+    for name, values in rows:
+        print(f"{name:<34} {len(values):>5} {percentile(values, 0.5):>8.2f} "
+              f"{percentile(values, 0.9):>8.2f} {percentile(values, 0.99):>8.2f} "
+              f"{values[-1]:>8.2f}")
+    print(f"clock error of the tap row: at most {max(errors):.2f} ms either way")
+    if focus_lost:
+        print("warning: the recording window lost the keyboard focus during the run")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
