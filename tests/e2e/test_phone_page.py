@@ -64,6 +64,12 @@ class PhonePageTest(unittest.TestCase):
         cls.title = cls.browser.open(cls.url, *PORTRAIT)
         # Started last, so the recorder holds the keyboard focus.
         cls.keys = cls.desktop.start_key_recorder()
+        # The first tap, before any other test has spent the log's allowance for datagram lines
+        # (a burst of them is summed up rather than written line by line).
+        cls.browser.click("next")
+        cls.first_tap_keys = kinds_and_keys(cls.keys.take(2))
+        cls.first_tap_line = cls.program.log.wait_for(
+            lambda lines: [l for l in lines if l.startswith("RemoteCommand-")], "a command line")
 
     def tearDown(self):
         self.assertFalse(self.keys.lost_focus(), "the key recorder lost the keyboard focus")
@@ -83,14 +89,15 @@ class PhonePageTest(unittest.TestCase):
         self.assertRegex(self.url, "^" + pattern + "$")
         self.assertEqual(self.title, "Slides remote")
 
-    def test_each_button_presses_its_key_in_order_and_is_logged_like_a_datagram(self):
+    def test_a_tap_presses_its_key_and_is_logged_as_its_command_text(self):
+        self.assertEqual(self.first_tap_keys, presses_and_releases("Right"))
+        self.assertEqual(self.first_tap_line, [BUTTON_COMMANDS["next"]])
+
+    def test_each_button_presses_its_key_in_order(self):
         buttons = ["next", "prev", "track-prev", "track-next"]
         for button in buttons:
             self.browser.click(button)
         self.assert_keys([BUTTON_KEYS[b] for b in buttons])
-        lines = self.program.log.lines()
-        logged = [l for l in lines if l.startswith("RemoteCommand-")]
-        self.assertEqual(logged[-4:], [BUTTON_COMMANDS[b] for b in buttons])
 
     def test_swipes_turn_slides(self):
         self.browser.swipe(-200)  # to the left: the next slide
