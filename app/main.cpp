@@ -13,7 +13,6 @@
 #include <QPalette>
 #include <QStyleFactory>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -42,7 +41,7 @@ int runReceiver(int &argc, char **argv)
     QApplication application(argc, argv);
     const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments());
     if (!commandLine.error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qUtf8Printable(commandLine.error));
+        logLine(commandLine.error);
         return 2;
     }
     QGuiApplication::setQuitOnLastWindowClosed(false);

@@ -58,8 +58,9 @@ QPixmap qrCodePixmap(const QString &text, int maxSide)
 
 void MainWindow::startPhonePage(std::uint16_t port)
 {
-    if (ipAddress.isEmpty())
-        return; // no receiving side to hand taps to, and no address to show
+    // The beacon runs once the receiving side is up; without it no tap could be taken in.
+    if (!beaconTimer->isActive())
+        return;
 
     std::map<std::string, phonePage::Asset> assets;
     assets[""] =
@@ -99,9 +100,15 @@ void MainWindow::startPhonePage(std::uint16_t port)
 
 void MainWindow::showPhonePageAddress()
 {
-    if (!phonePageServer || ipAddress == phonePageHost)
+    if (!phonePageServer || (ipAddress == phonePageHost && !phonePageAddress->text().isEmpty()))
         return;
     phonePageHost = ipAddress;
+    if (ipAddress.isEmpty()) {
+        // No network yet (or no more): an address without a host would lead nowhere.
+        phonePageCode->clear();
+        phonePageAddress->setText(tr("Phone page: waiting for\na network connection"));
+        return;
+    }
     // The port comes from the bound server, the token from its path.
     const QString path = QString::fromStdString(phonePageServer->pagePath());
     const QString origin =

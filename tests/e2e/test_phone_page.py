@@ -189,6 +189,52 @@ class PhonePageTest(unittest.TestCase):
             self.assertGreater(os.path.getsize(shot), 1000, shot)
 
 
+class PhonePageAddressTest(unittest.TestCase):
+    def test_the_code_follows_the_address_and_keeps_the_token(self):
+        with Desktop("phone-page-address") as desktop:
+            pc, device = desktop.pair.pc, desktop.pair.pc_device
+            address = desktop.pair.pc_address
+            # As at a login before the network is there: the page waits for an address.
+            subprocess.run(["ip", "-n", pc, "addr", "flush", "dev", device], check=True)
+            program = desktop.start_program_fully(["--phone-page"])
+            program.log.wait_for_line(f"Phone page started on port {PHONE_PAGE_PORT}")
+            shot = os.path.join(desktop.artifacts, "window.png")
+
+            def code():
+                return decode_qr_codes(window_screenshot(desktop.display, program.main_window(),
+                                                         shot))
+            self.assertEqual(code(), [])
+
+            def code_for(host):
+                found = code()
+                return found if found and f"//{host}:" in found[0] else None
+            tokens = set()
+            for host in (address, address.rsplit(".", 1)[0] + ".7"):
+                subprocess.run(["ip", "-n", pc, "addr", "flush", "dev", device], check=True)
+                subprocess.run(["ip", "-n", pc, "addr", "add", f"{host}/24", "dev", device],
+                               check=True)
+                subprocess.run(["ip", "-n", pc, "route", "replace", "default", "dev", device],
+                               check=True)
+                url = wait_until(lambda: code_for(host), f"a QR code for {host}")[0]
+                self.assertRegex(url,
+                                 rf"^http://{re.escape(host)}:{PHONE_PAGE_PORT}/[0-9a-f]{{32}}/$")
+                tokens.add(url.rsplit("/", 2)[1])
+            self.assertEqual(len(tokens), 1, "the token changed with the address")
+
+
+class CommandLineTest(unittest.TestCase):
+    def test_the_port_option(self):
+        with Desktop("phone-page-option") as desktop:
+            for value in ("0", "65536", "abc", "", "-1"):
+                with self.subTest(value=value):
+                    program = desktop.start_program(args=[f"--phone-page={value}"])
+                    self.assertEqual(program.wait_exit(), 2)
+                    self.assertEqual(program.log.lines()[-1:],
+                                     [f"--phone-page: not a TCP port: {value}"])
+            program = desktop.start_program(args=["--phone-page=8181"])
+            program.log.wait_for_line("Phone page started on port 8181")
+
+
 class WithoutThePhonePageTest(unittest.TestCase):
     def test_the_port_stays_closed_and_the_log_unchanged(self):
         with Desktop("phone-page-off") as desktop:
