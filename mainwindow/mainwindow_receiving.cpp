@@ -209,6 +209,6 @@ void MainWindow::scheduleUnloggedSummary()
 void MainWindow::enqueueCommandText(std::string_view text)
 {
     DatagramBuffer buffer{};
-    std::memcpy(buffer.data(), text.data(), std::min(text.size(), buffer.size()));
+    std::copy_n(text.data(), std::min(text.size(), buffer.size()), buffer.data());
     enqueueDatagram(buffer);
 }

@@ -18,17 +18,13 @@ namespace {
 
 constexpr const char *PlainText = "text/plain; charset=utf-8";
 
-// The commands a tap can send, by the word in its path (the words tamblex-remote uses).
-std::string_view commandOf(const std::string &word)
+// The command text a tap sends, by the word in its path (the words tamblex-remote uses too).
+std::string_view commandOf(std::string_view word)
 {
-    if (word == "left")
-        return remoteCommands::CommandLeft;
-    if (word == "right")
-        return remoteCommands::CommandRight;
-    if (word == "prev")
-        return remoteCommands::CommandPrevTrack;
-    if (word == "next")
-        return remoteCommands::CommandNextTrack;
+    for (const remoteCommands::CommandName &name : remoteCommands::Commands) {
+        if (name.word == word)
+            return name.text;
+    }
     return {};
 }
 

@@ -1,8 +1,6 @@
 #include "phonepage/server.h"
 #include "phonepage/token.h"
 
-#include "net/protocol.h"
-
 #include <httplib.h>
 
 #include <gtest/gtest.h>
@@ -77,11 +75,12 @@ TEST_F(PhonePageServer, ServesThePageUnderItsToken)
 TEST_F(PhonePageServer, EachKeyHandsOnItsCommandText)
 {
     start();
-    const std::pair<const char *, std::string_view> keys[] = {
-        {"right", remoteCommands::CommandRight},
-        {"left", remoteCommands::CommandLeft},
-        {"next", remoteCommands::CommandNextTrack},
-        {"prev", remoteCommands::CommandPrevTrack},
+    // Spelled out rather than read from the protocol's table, so a slip there shows here.
+    const std::pair<const char *, const char *> keys[] = {
+        {"right", "RemoteCommand-SendKey-VK_RIGHT"},
+        {"left", "RemoteCommand-SendKey-VK_LEFT"},
+        {"next", "RemoteCommand-SendKey-VK_NEXT_TRACK"},
+        {"prev", "RemoteCommand-SendKey-VK_PREV_TRACK"},
     };
     std::vector<std::string> expected;
     for (const auto &[word, command] : keys) {
