@@ -80,7 +80,7 @@ def main():
     from polling import wait_until
 
     with Desktop("bench-phone-latency") as desktop:
-        program = desktop.start_program_fully([f"--phone-page={PORT}"])
+        program = desktop.start_program_fully(args=[f"--phone-page={PORT}"])
         shot = os.path.join(desktop.artifacts, "window.png")
         url = wait_until(lambda: decode_qr_codes(
             window_screenshot(desktop.display, program.main_window(), shot)), "the QR code")[0]

@@ -49,7 +49,7 @@ class PhonePageTest(unittest.TestCase):
     def setUpClass(cls):
         cls.desktop = Desktop("phone-page").__enter__()
         cls.addClassCleanup(cls.desktop.close)
-        cls.program = cls.desktop.start_program_fully(["--phone-page"])
+        cls.program = cls.desktop.start_program_fully(args=["--phone-page"])
         cls.program.log.wait_for_line(f"Phone page started on port {PHONE_PAGE_PORT}")
         cls.window_shot = os.path.join(cls.desktop.artifacts, "window-with-qr-code.png")
 
@@ -196,7 +196,7 @@ class PhonePageAddressTest(unittest.TestCase):
             address = desktop.pair.pc_address
             # As at a login before the network is there: the page waits for an address.
             subprocess.run(["ip", "-n", pc, "addr", "flush", "dev", device], check=True)
-            program = desktop.start_program_fully(["--phone-page"])
+            program = desktop.start_program_fully(args=["--phone-page"])
             program.log.wait_for_line(f"Phone page started on port {PHONE_PAGE_PORT}")
             shot = os.path.join(desktop.artifacts, "window.png")
 
