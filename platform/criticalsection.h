@@ -18,8 +18,10 @@ public:
     void unlock();
 
 private:
+    // The native lock lives in place rather than behind a pointer: a lock is made with every
+    // owner, taken for every datagram, and its construction must not be able to fail.
     static constexpr std::size_t StorageSize = 64; // CRITICAL_SECTION or pthread_mutex_t
-    alignas(alignof(std::max_align_t)) unsigned char m_storage[StorageSize];
+    alignas(alignof(std::max_align_t)) unsigned char native[StorageSize];
 };
 
 } // namespace platform

@@ -20,23 +20,23 @@ CriticalSection::CriticalSection()
     pthread_mutexattr_t attributes;
     pthread_mutexattr_init(&attributes);
     pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(new (m_storage) pthread_mutex_t, &attributes);
+    pthread_mutex_init(new (native) pthread_mutex_t, &attributes);
     pthread_mutexattr_destroy(&attributes);
 }
 
 CriticalSection::~CriticalSection()
 {
-    pthread_mutex_destroy(mutexIn(m_storage));
+    pthread_mutex_destroy(mutexIn(native));
 }
 
 void CriticalSection::lock()
 {
-    pthread_mutex_lock(mutexIn(m_storage));
+    pthread_mutex_lock(mutexIn(native));
 }
 
 void CriticalSection::unlock()
 {
-    pthread_mutex_unlock(mutexIn(m_storage));
+    pthread_mutex_unlock(mutexIn(native));
 }
 
 } // namespace platform

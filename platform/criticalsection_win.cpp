@@ -18,22 +18,22 @@ CriticalSection::CriticalSection()
     static_assert(sizeof(CRITICAL_SECTION) <= StorageSize, "CRITICAL_SECTION outgrows the storage");
     static_assert(alignof(CRITICAL_SECTION) <= alignof(std::max_align_t),
                   "CRITICAL_SECTION needs a stricter alignment than the storage has");
-    InitializeCriticalSection(section(m_storage));
+    InitializeCriticalSection(section(native));
 }
 
 CriticalSection::~CriticalSection()
 {
-    DeleteCriticalSection(section(m_storage));
+    DeleteCriticalSection(section(native));
 }
 
 void CriticalSection::lock()
 {
-    EnterCriticalSection(section(m_storage));
+    EnterCriticalSection(section(native));
 }
 
 void CriticalSection::unlock()
 {
-    LeaveCriticalSection(section(m_storage));
+    LeaveCriticalSection(section(native));
 }
 
 } // namespace platform

@@ -97,27 +97,27 @@ class StandardError
 public:
     void write(const std::string &line)
     {
-        const std::lock_guard<std::mutex> lock(m_lock);
+        const std::lock_guard<std::mutex> lock(lineLock);
         followStandardError();
-        if (m_readerGone)
+        if (readerGone)
             return;
-        if (!m_unfinished.empty() && !writeUnfinished()) {
-            ++m_lost;
+        if (!unfinished.empty() && !writeUnfinished()) {
+            ++lost;
             return;
         }
         std::string out;
-        if (m_lost != 0) {
-            out = std::to_string(m_lost) +
+        if (lost != 0) {
+            out = std::to_string(lost) +
                   " log lines lost: standard error did not take them in time\n";
         }
         out += line;
         const ssize_t written = writeSome(out.data(), out.size());
         if (written <= 0) {
-            ++m_lost;
+            ++lost;
             return;
         }
-        m_lost = 0;
-        m_unfinished.assign(out, static_cast<std::size_t>(written), std::string::npos);
+        lost = 0;
+        unfinished.assign(out, static_cast<std::size_t>(written), std::string::npos);
     }
 
 private:
@@ -126,79 +126,79 @@ private:
     {
         struct stat now = {};
         const bool open = ::fstat(STDERR_FILENO, &now) == 0;
-        if (open && m_known && now.st_dev == m_device && now.st_ino == m_inode)
+        if (open && known && now.st_dev == device && now.st_ino == inode)
             return;
         closeOwnDescription();
-        m_known = open;
-        m_device = now.st_dev;
-        m_inode = now.st_ino;
-        m_fd = STDERR_FILENO;
-        m_isSocket = false;
-        m_pollFirst = false;
-        m_readerGone = !open;
-        m_unfinished.clear();
-        m_lost = 0;
+        known = open;
+        device = now.st_dev;
+        inode = now.st_ino;
+        target = STDERR_FILENO;
+        isSocket = false;
+        pollFirst = false;
+        readerGone = !open;
+        unfinished.clear();
+        lost = 0;
         if (!open || S_ISREG(now.st_mode) || S_ISBLK(now.st_mode))
             return;
         if (S_ISSOCK(now.st_mode)) {
-            m_isSocket = true;
+            isSocket = true;
             return;
         }
         const int own = ::open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (own >= 0) {
-            m_fd = own;
+            target = own;
         } else if (errno == ENXIO) {
-            m_readerGone = true; // a pipe or FIFO that nobody reads any more
+            readerGone = true; // a pipe or FIFO that nobody reads any more
         } else {
-            m_pollFirst = true;
+            pollFirst = true;
         }
     }
 
     void closeOwnDescription()
     {
-        if (m_fd > STDERR_FILENO)
-            ::close(m_fd);
-        m_fd = STDERR_FILENO;
+        if (target > STDERR_FILENO)
+            ::close(target);
+        target = STDERR_FILENO;
     }
 
     bool writeUnfinished()
     {
-        const ssize_t written = writeSome(m_unfinished.data(), m_unfinished.size());
+        const ssize_t written = writeSome(unfinished.data(), unfinished.size());
         if (written > 0)
-            m_unfinished.erase(0, static_cast<std::size_t>(written));
-        return m_unfinished.empty();
+            unfinished.erase(0, static_cast<std::size_t>(written));
+        return unfinished.empty();
     }
 
     // Bytes taken, or -1 when none could be; marks a reader that has gone for good.
     ssize_t writeSome(const char *data, std::size_t size)
     {
         for (;;) {
-            if (m_pollFirst) {
-                pollfd room = {m_fd, POLLOUT, 0};
+            if (pollFirst) {
+                pollfd room = {target, POLLOUT, 0};
                 if (::poll(&room, 1, 0) != 1 || !(room.revents & POLLOUT))
                     return -1;
             }
-            const ssize_t written = m_isSocket
-                                        ? ::send(m_fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL)
-                                        : writeWithoutSigpipe(m_fd, data, size);
+            const ssize_t written = isSocket
+                                        ? ::send(target, data, size, MSG_DONTWAIT | MSG_NOSIGNAL)
+                                        : writeWithoutSigpipe(target, data, size);
             if (written < 0 && errno == EINTR)
                 continue;
             if (written < 0 && errno == EPIPE)
-                m_readerGone = true;
+                readerGone = true;
             return written;
         }
     }
 
-    std::mutex m_lock;
-    bool m_known = false;
-    dev_t m_device = 0;
-    ino_t m_inode = 0;
-    int m_fd = STDERR_FILENO;
-    bool m_isSocket = false;
-    bool m_pollFirst = false;
-    bool m_readerGone = false;
-    std::string m_unfinished; // the part of a line the output has not taken yet
-    std::uint64_t m_lost = 0;
+    std::mutex lineLock;
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    int target = STDERR_FILENO;
+    bool isSocket = false;
+    bool pollFirst = false;
+    bool readerGone = false;
+    std::string unfinished; // the part of a line the output has not taken yet
+    std::uint64_t lost = 0;
 };
 
 } // namespace

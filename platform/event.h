@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace platform {
 
@@ -24,11 +25,11 @@ public:
     void reset();
     WaitResult wait(std::uint32_t timeoutMs) const;
 
-    // HANDLE on Windows, a file descriptor elsewhere; for the other platform sources only.
-    std::intptr_t nativeHandle() const { return m_handle; }
-
 private:
-    std::intptr_t m_handle;
+    friend std::intptr_t nativeHandleOf(const Event &event);
+
+    struct Native;                  // an event HANDLE on Windows, an eventfd elsewhere
+    std::unique_ptr<Native> native; // null when creation failed
 };
 
 constexpr int WaitTimedOut = -1;

@@ -1,4 +1,5 @@
 #include "event.h"
+#include "event_p.h"
 #include "posix_p.h"
 
 #include <cstdint>
@@ -24,17 +25,33 @@ extern "C" void __tsan_release(void *address);
 
 namespace platform {
 
-Event::Event() : m_handle(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-
-Event::~Event()
+struct Event::Native
 {
-    if (isValid())
-        ::close(static_cast<int>(m_handle));
+    explicit Native(int fd) : fd(fd) {}
+    ~Native() { ::close(fd); }
+    Native(const Native &) = delete;
+    Native &operator=(const Native &) = delete;
+
+    const int fd;
+};
+
+std::intptr_t nativeHandleOf(const Event &event)
+{
+    return event.native->fd;
 }
+
+Event::Event()
+{
+    const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd >= 0)
+        native = std::make_unique<Native>(fd);
+}
+
+Event::~Event() = default;
 
 bool Event::isValid() const
 {
-    return m_handle >= 0;
+    return native != nullptr;
 }
 
 void Event::set()
@@ -44,7 +61,7 @@ void Event::set()
     TAMBLEX_HAPPENS_BEFORE(this);
     const std::uint64_t one = 1;
     // A full counter (EAGAIN) is still signalled, which is all that matters.
-    [[maybe_unused]] ssize_t written = ::write(static_cast<int>(m_handle), &one, sizeof one);
+    [[maybe_unused]] ssize_t written = ::write(native->fd, &one, sizeof one);
 }
 
 void Event::reset()
@@ -52,7 +69,7 @@ void Event::reset()
     if (!isValid())
         return;
     std::uint64_t value;
-    [[maybe_unused]] ssize_t read = ::read(static_cast<int>(m_handle), &value, sizeof value);
+    [[maybe_unused]] ssize_t read = ::read(native->fd, &value, sizeof value);
 }
 
 WaitResult Event::wait(std::uint32_t timeoutMs) const
@@ -72,7 +89,7 @@ int waitForAny(const Event *const *events, std::size_t count, std::uint32_t time
     for (std::size_t i = 0; i < count; ++i) {
         if (!events[i] || !events[i]->isValid())
             return WaitFailed;
-        fds[i] = {static_cast<int>(events[i]->nativeHandle()), POLLIN, 0};
+        fds[i] = {static_cast<int>(nativeHandleOf(*events[i])), POLLIN, 0};
     }
     const int ready =
         retryOnInterrupt([&] { return ::poll(fds.data(), fds.size(), pollTimeout(timeoutMs)); });

@@ -1,51 +1,56 @@
 #include "event.h"
+#include "event_p.h"
 #include "waithandle_win.h"
 
 #include <windows.h>
 
 namespace platform {
 
-namespace {
-
-HANDLE handleOf(const Event &event)
+struct Event::Native
 {
-    return reinterpret_cast<HANDLE>(event.nativeHandle());
-}
+    explicit Native(HANDLE handle) : handle(handle) {}
+    ~Native() { CloseHandle(handle); }
+    Native(const Native &) = delete;
+    Native &operator=(const Native &) = delete;
 
-} // namespace
+    const HANDLE handle;
+};
+
+std::intptr_t nativeHandleOf(const Event &event)
+{
+    return reinterpret_cast<std::intptr_t>(event.native->handle);
+}
 
 Event::Event()
-    : m_handle(reinterpret_cast<std::intptr_t>(CreateEventW(nullptr, TRUE, FALSE, nullptr)))
-{}
-
-Event::~Event()
 {
-    if (isValid())
-        CloseHandle(handleOf(*this));
+    if (const HANDLE handle = CreateEventW(nullptr, TRUE, FALSE, nullptr))
+        native = std::make_unique<Native>(handle);
 }
+
+Event::~Event() = default;
 
 bool Event::isValid() const
 {
-    return m_handle != 0;
+    return native != nullptr;
 }
 
 void Event::set()
 {
     if (isValid())
-        SetEvent(handleOf(*this));
+        SetEvent(native->handle);
 }
 
 void Event::reset()
 {
     if (isValid())
-        ResetEvent(handleOf(*this));
+        ResetEvent(native->handle);
 }
 
 WaitResult Event::wait(std::uint32_t timeoutMs) const
 {
     if (!isValid())
         return WaitResult::Failed;
-    return waitForHandle(handleOf(*this), timeoutMs);
+    return waitForHandle(native->handle, timeoutMs);
 }
 
 int waitForAny(const Event *const *events, std::size_t count, std::uint32_t timeoutMs)
@@ -56,7 +61,7 @@ int waitForAny(const Event *const *events, std::size_t count, std::uint32_t time
     for (std::size_t i = 0; i < count; ++i) {
         if (!events[i] || !events[i]->isValid())
             return WaitFailed;
-        handles[i] = handleOf(*events[i]);
+        handles[i] = reinterpret_cast<HANDLE>(nativeHandleOf(*events[i]));
     }
     // With bWaitAll FALSE the result names the lowest index among the signalled handles.
     const DWORD result =

@@ -10,18 +10,18 @@ class SystemError
 {
 public:
     SystemError() = default;
-    explicit SystemError(int code) : m_code(code) {}
+    explicit SystemError(int code) : value(code) {}
 
     // The calling thread's error of its last failed socket call.
     static SystemError lastSocketError();
 
-    int code() const { return m_code; }
-    explicit operator bool() const { return m_code != 0; }
+    int code() const { return value; }
+    explicit operator bool() const { return value != 0; }
     // The system's text for the code, as UTF-8, without a line break at the end.
     std::string message() const;
 
 private:
-    int m_code = 0;
+    int value = 0;
 };
 
 } // namespace platform

@@ -28,8 +28,8 @@ SystemError SystemError::lastSocketError()
 std::string SystemError::message() const
 {
     char buffer[256] = {};
-    const char *text = textOf(::strerror_r(m_code, buffer, sizeof buffer), buffer);
-    return text ? std::string(text) : "Unknown error " + std::to_string(m_code);
+    const char *text = textOf(::strerror_r(value, buffer, sizeof buffer), buffer);
+    return text ? std::string(text) : "Unknown error " + std::to_string(value);
 }
 
 } // namespace platform

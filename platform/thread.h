@@ -29,10 +29,12 @@ public:
     // Lets go of the thread: a thread still running goes on by itself.
     void release();
 
-    struct State; // what the backend shares with the running thread
+    // The backend's part, shared with the running thread (a released thread still uses it);
+    // declared here for the backend's thread entry, defined only there.
+    struct Native;
 
 private:
-    std::shared_ptr<State> m_state;
+    std::shared_ptr<Native> native;
 };
 
 } // namespace platform

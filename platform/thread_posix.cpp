@@ -10,7 +10,7 @@ namespace platform {
 
 // Shared by the owner and the running thread, so that a thread let go of before it ends still
 // has somewhere to leave its exit code.
-struct Thread::State
+struct Thread::Native
 {
     ThreadRoutine routine = nullptr;
     void *parameter = nullptr;
@@ -27,8 +27,8 @@ namespace {
 
 void *runThread(void *argument)
 {
-    auto *handover = static_cast<std::shared_ptr<Thread::State> *>(argument);
-    const std::shared_ptr<Thread::State> state = std::move(*handover);
+    auto *handover = static_cast<std::shared_ptr<Thread::Native> *>(argument);
+    const std::shared_ptr<Thread::Native> state = std::move(*handover);
     delete handover;
 
     const std::uint32_t code = state->routine(state->parameter);
@@ -53,16 +53,16 @@ Thread::~Thread()
 bool Thread::start(ThreadRoutine routine, void *parameter, std::uint32_t *threadId)
 {
     release();
-    auto state = std::make_shared<State>();
+    auto state = std::make_shared<Native>();
     state->routine = routine;
     state->parameter = parameter;
-    auto *handover = new std::shared_ptr<State>(state);
+    auto *handover = new std::shared_ptr<Native>(state);
     if (pthread_create(&state->thread, nullptr, runThread, handover) != 0) {
         delete handover;
         return false;
     }
     state->joinable = true;
-    m_state = std::move(state);
+    native = std::move(state);
     if (threadId) {
         // pthreads have no small numeric id to hand out; a process-unique number does.
         static std::atomic<std::uint32_t> lastId{0};
@@ -73,56 +73,56 @@ bool Thread::start(ThreadRoutine routine, void *parameter, std::uint32_t *thread
 
 bool Thread::isHeld() const
 {
-    return m_state != nullptr;
+    return native != nullptr;
 }
 
 WaitResult Thread::wait(std::uint32_t timeoutMs)
 {
-    if (!m_state)
+    if (!native)
         return WaitResult::Failed;
     {
-        std::unique_lock<std::mutex> lock(m_state->mutex);
-        const auto hasEnded = [this] { return m_state->ended; };
+        std::unique_lock<std::mutex> lock(native->mutex);
+        const auto hasEnded = [this] { return native->ended; };
         if (timeoutMs == Infinite)
-            m_state->endedCondition.wait(lock, hasEnded);
-        else if (!m_state->endedCondition.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                                   hasEnded))
+            native->endedCondition.wait(lock, hasEnded);
+        else if (!native->endedCondition.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                                  hasEnded))
             return WaitResult::TimedOut;
     }
-    if (m_state->joinable) {
-        pthread_join(m_state->thread, nullptr);
-        m_state->joinable = false;
+    if (native->joinable) {
+        pthread_join(native->thread, nullptr);
+        native->joinable = false;
     }
     return WaitResult::Signalled;
 }
 
 bool Thread::exitCode(std::uint32_t *code) const
 {
-    if (!m_state)
+    if (!native)
         return false;
-    std::lock_guard<std::mutex> lock(m_state->mutex);
-    if (!m_state->ended)
+    std::lock_guard<std::mutex> lock(native->mutex);
+    if (!native->ended)
         return false;
-    *code = m_state->exitCode;
+    *code = native->exitCode;
     return true;
 }
 
 void Thread::release()
 {
-    if (!m_state)
+    if (!native)
         return;
-    if (m_state->joinable) {
+    if (native->joinable) {
         bool ended;
         {
-            std::lock_guard<std::mutex> lock(m_state->mutex);
-            ended = m_state->ended;
+            std::lock_guard<std::mutex> lock(native->mutex);
+            ended = native->ended;
         }
         if (ended)
-            pthread_join(m_state->thread, nullptr);
+            pthread_join(native->thread, nullptr);
         else
-            pthread_detach(m_state->thread);
+            pthread_detach(native->thread);
     }
-    m_state.reset();
+    native.reset();
 }
 
 } // namespace platform

@@ -6,12 +6,12 @@
 namespace platform {
 
 // The held thread's handle, closed when the last owner lets go of it.
-struct Thread::State
+struct Thread::Native
 {
-    explicit State(HANDLE thread) : handle(thread) {}
-    ~State() { CloseHandle(handle); }
-    State(const State &) = delete;
-    State &operator=(const State &) = delete;
+    explicit Native(HANDLE thread) : handle(thread) {}
+    ~Native() { CloseHandle(handle); }
+    Native(const Native &) = delete;
+    Native &operator=(const Native &) = delete;
 
     HANDLE handle;
 };
@@ -52,7 +52,7 @@ bool Thread::start(ThreadRoutine routine, void *parameter, std::uint32_t *thread
         delete start;
         return false;
     }
-    m_state = std::make_shared<State>(created);
+    native = std::make_shared<Native>(created);
     if (threadId)
         *threadId = id;
     return true;
@@ -60,24 +60,24 @@ bool Thread::start(ThreadRoutine routine, void *parameter, std::uint32_t *thread
 
 bool Thread::isHeld() const
 {
-    return m_state != nullptr;
+    return native != nullptr;
 }
 
 WaitResult Thread::wait(std::uint32_t timeoutMs)
 {
-    if (!m_state)
+    if (!native)
         return WaitResult::Failed;
-    return waitForHandle(m_state->handle, timeoutMs);
+    return waitForHandle(native->handle, timeoutMs);
 }
 
 bool Thread::exitCode(std::uint32_t *code) const
 {
     // Asking the handle whether the thread has ended, rather than testing for STILL_ACTIVE,
     // keeps a routine that returns 259 apart from one that still runs.
-    if (!m_state || WaitForSingleObject(m_state->handle, 0) != WAIT_OBJECT_0)
+    if (!native || WaitForSingleObject(native->handle, 0) != WAIT_OBJECT_0)
         return false;
     DWORD value = 0;
-    if (!GetExitCodeThread(m_state->handle, &value))
+    if (!GetExitCodeThread(native->handle, &value))
         return false;
     *code = value;
     return true;
@@ -85,7 +85,7 @@ bool Thread::exitCode(std::uint32_t *code) const
 
 void Thread::release()
 {
-    m_state.reset();
+    native.reset();
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "systemerror.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // The few socket calls the program makes, over Winsock 2 on Windows and BSD sockets elsewhere.
@@ -78,9 +79,10 @@ public:
     ReadyResult wait(std::uint32_t timeoutMs);
 
 private:
-    SocketHandle m_socket;
-    const Event &m_stop;
-    std::intptr_t m_native = 0;
+    struct Native; // a WSA event on Windows, nothing elsewhere
+    const SocketHandle socket;
+    const Event &stop;
+    std::unique_ptr<Native> native;
 };
 
 } // namespace platform

@@ -1,3 +1,4 @@
+#include "event_p.h"
 #include "posix_p.h"
 #include "udpsocket.h"
 #include "udpsocket_p.h"
@@ -134,22 +135,25 @@ SystemError sendDatagram(SocketHandle socket, const char *address, std::uint16_t
     return sent == -1 ? SystemError::lastSocketError() : SystemError();
 }
 
-SocketWaiter::SocketWaiter(SocketHandle socket, const Event &stop) : m_socket(socket), m_stop(stop)
-{}
+// poll() needs nothing beyond the two descriptors: no native part.
+struct SocketWaiter::Native
+{
+};
+
+SocketWaiter::SocketWaiter(SocketHandle socket, const Event &stop) : socket(socket), stop(stop) {}
 
 SocketWaiter::~SocketWaiter() = default;
 
 ReadyResult SocketWaiter::wait(std::uint32_t timeoutMs)
 {
-    if (m_socket == InvalidSocketHandle || !m_stop.isValid())
+    if (socket == InvalidSocketHandle || !stop.isValid())
         return ReadyResult::Failed;
-    pollfd fds[2] = {{static_cast<int>(m_stop.nativeHandle()), POLLIN, 0},
-                     {fd(m_socket), POLLIN, 0}};
+    pollfd fds[2] = {{static_cast<int>(nativeHandleOf(stop)), POLLIN, 0}, {fd(socket), POLLIN, 0}};
     const int ready = retryOnInterrupt([&] { return ::poll(fds, 2, pollTimeout(timeoutMs)); });
     if (ready < 0 || (fds[0].revents & (POLLERR | POLLNVAL)) || (fds[1].revents & POLLNVAL))
         return ReadyResult::Failed;
     if (fds[0].revents & POLLIN) {
-        m_stop.wait(0); // orders what the stopping thread did before its set() for this one
+        stop.wait(0); // orders what the stopping thread did before its set() for this one
         return ReadyResult::Stopped;
     }
     // A pending socket error also counts as readable: the read that follows takes it off.

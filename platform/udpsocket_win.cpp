@@ -1,3 +1,4 @@
+#include "event_p.h"
 #include "udpsocket.h"
 #include "udpsocket_p.h"
 
@@ -7,7 +8,7 @@ namespace platform {
 
 namespace {
 
-SOCKET native(SocketHandle socket)
+SOCKET nativeSocket(SocketHandle socket)
 {
     return static_cast<SOCKET>(socket);
 }
@@ -21,7 +22,7 @@ SystemError resultOf(int returned)
 SystemError setTimeout(SocketHandle socket, int option, int milliseconds)
 {
     const DWORD value = static_cast<DWORD>(milliseconds);
-    return resultOf(setsockopt(native(socket), SOL_SOCKET, option,
+    return resultOf(setsockopt(nativeSocket(socket), SOL_SOCKET, option,
                                reinterpret_cast<const char *>(&value), sizeof value));
 }
 
@@ -54,7 +55,7 @@ SystemError bindAnyAddress(SocketHandle socket, std::uint16_t port)
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     return resultOf(
-        bind(native(socket), reinterpret_cast<const sockaddr *>(&address), sizeof address));
+        bind(nativeSocket(socket), reinterpret_cast<const sockaddr *>(&address), sizeof address));
 }
 
 SystemError setReceiveTimeout(SocketHandle socket, int milliseconds)
@@ -71,13 +72,13 @@ SystemError enableBroadcast(SocketHandle socket)
 {
     // Winsock takes a BOOL option as a single byte too; any non-zero byte switches it on.
     const char on = '1';
-    return resultOf(setsockopt(native(socket), SOL_SOCKET, SO_BROADCAST, &on, 1));
+    return resultOf(setsockopt(nativeSocket(socket), SOL_SOCKET, SO_BROADCAST, &on, 1));
 }
 
 void closeSocket(SocketHandle socket)
 {
     if (socket != InvalidSocketHandle)
-        closesocket(native(socket));
+        closesocket(nativeSocket(socket));
 }
 
 SystemError connectedLocalAddress(SocketHandle socket, const char *address, std::uint16_t port,
@@ -91,9 +92,9 @@ SystemError connectedLocalAddress(SocketHandle socket, const char *address, std:
     sockaddr_in local;
     ZeroMemory(&local, sizeof local);
     int localSize = sizeof local;
-    if (connect(native(socket), reinterpret_cast<const sockaddr *>(&target), sizeof target) ==
+    if (connect(nativeSocket(socket), reinterpret_cast<const sockaddr *>(&target), sizeof target) ==
             SOCKET_ERROR ||
-        getsockname(native(socket), reinterpret_cast<sockaddr *>(&local), &localSize) ==
+        getsockname(nativeSocket(socket), reinterpret_cast<sockaddr *>(&local), &localSize) ==
             SOCKET_ERROR)
         return SystemError::lastSocketError();
     *localAddress = inet_ntoa(local.sin_addr);
@@ -104,7 +105,7 @@ int receiveDatagram(SocketHandle socket, char *buffer, int capacity, ReceiveErro
 {
     sockaddr_in sender;
     int senderLength = sizeof sender;
-    const int received = recvfrom(native(socket), buffer, capacity, 0,
+    const int received = recvfrom(nativeSocket(socket), buffer, capacity, 0,
                                   reinterpret_cast<sockaddr *>(&sender), &senderLength);
     ReceiveError outcome = ReceiveError::None;
     if (received == SOCKET_ERROR) {
@@ -135,51 +136,58 @@ SystemError sendDatagram(SocketHandle socket, const char *address, std::uint16_t
     destination.sin_family = AF_INET;
     destination.sin_port = htons(port);
     destination.sin_addr.s_addr = inet_addr(address);
-    return resultOf(sendto(native(socket), data, length, 0,
+    return resultOf(sendto(nativeSocket(socket), data, length, 0,
                            reinterpret_cast<const sockaddr *>(&destination), sizeof destination));
 }
 
-// The waiter's native part is a WSA event that FD_READ on the socket sets.
-SocketWaiter::SocketWaiter(SocketHandle socket, const Event &stop) : m_socket(socket), m_stop(stop)
+// A WSA event that FD_READ on the socket sets. WSAEventSelect switches the socket to
+// non-blocking mode; the selection has to go before ioctlsocket may switch it back.
+struct SocketWaiter::Native
+{
+    Native(SOCKET socket, WSAEVENT readable) : socket(socket), readable(readable) {}
+    ~Native()
+    {
+        WSAEventSelect(socket, nullptr, 0);
+        u_long nonBlocking = 0;
+        ioctlsocket(socket, FIONBIO, &nonBlocking);
+        WSACloseEvent(readable);
+    }
+    Native(const Native &) = delete;
+    Native &operator=(const Native &) = delete;
+
+    const SOCKET socket;
+    const WSAEVENT readable;
+};
+
+SocketWaiter::SocketWaiter(SocketHandle socket, const Event &stop) : socket(socket), stop(stop)
 {
     if (socket == InvalidSocketHandle)
         return;
     const WSAEVENT readable = WSACreateEvent();
     if (readable == WSA_INVALID_EVENT)
         return;
-    if (WSAEventSelect(native(socket), readable, FD_READ) == SOCKET_ERROR) {
+    if (WSAEventSelect(nativeSocket(socket), readable, FD_READ) == SOCKET_ERROR) {
         WSACloseEvent(readable);
         return;
     }
-    m_native = reinterpret_cast<std::intptr_t>(readable);
+    native = std::make_unique<Native>(nativeSocket(socket), readable);
 }
 
-SocketWaiter::~SocketWaiter()
-{
-    if (!m_native)
-        return;
-    // WSAEventSelect switched the socket to non-blocking mode; the selection has to go before
-    // ioctlsocket may switch it back.
-    WSAEventSelect(native(m_socket), nullptr, 0);
-    u_long nonBlocking = 0;
-    ioctlsocket(native(m_socket), FIONBIO, &nonBlocking);
-    WSACloseEvent(reinterpret_cast<WSAEVENT>(m_native));
-}
+SocketWaiter::~SocketWaiter() = default;
 
 ReadyResult SocketWaiter::wait(std::uint32_t timeoutMs)
 {
-    if (!m_native || !m_stop.isValid())
+    if (!native || !stop.isValid())
         return ReadyResult::Failed;
-    const WSAEVENT readable = reinterpret_cast<WSAEVENT>(m_native);
     // The stop event comes first so that it wins when both are signalled.
-    const HANDLE handles[2] = {reinterpret_cast<HANDLE>(m_stop.nativeHandle()), readable};
+    const HANDLE handles[2] = {reinterpret_cast<HANDLE>(nativeHandleOf(stop)), native->readable};
     switch (WaitForMultipleObjects(2, handles, FALSE, timeoutMs)) {
     case WAIT_OBJECT_0:
         return ReadyResult::Stopped;
     case WAIT_OBJECT_0 + 1: {
         // Resets the event; the next recvfrom re-arms FD_READ if more datagrams are queued.
         WSANETWORKEVENTS events;
-        if (WSAEnumNetworkEvents(native(m_socket), readable, &events) == SOCKET_ERROR)
+        if (WSAEnumNetworkEvents(native->socket, native->readable, &events) == SOCKET_ERROR)
             return ReadyResult::Failed;
         return ReadyResult::Readable;
     }
