@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Unpacks the Debian source of a package the Windows build compiles from source (the machine has
+# it only as a Linux library), once per machine, into a cache outside the work tree, and prints
+# the unpacked directory.
+#
+#   tools/windows/debian-source.sh SOURCE-PACKAGE BINARY-PACKAGE
+#
+# The version is that of BINARY-PACKAGE as installed, so the Windows build compiles what the
+# Linux build uses. The source comes through a private apt configuration with deb-src entries
+# for the machine's own Debian suites (as tools/windows/build-qt.sh fetches Qt's); apt checks
+# each file against the signed Sources index, dpkg-source once more when it unpacks.
+set -euo pipefail
+
+source_package=${1:?usage: $0 SOURCE-PACKAGE BINARY-PACKAGE}
+binary_package=${2:?usage: $0 SOURCE-PACKAGE BINARY-PACKAGE}
+cache_root=${TAMBLEX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/tamblex}
+
+die() { printf 'debian-source: %s\n' "$*" >&2; exit 1; }
+
+version=$(dpkg-query -W -f='${source:Version}' "$binary_package" 2>/dev/null) ||
+    die "$binary_package is not installed; its version picks the source to unpack"
+target="$cache_root/src/$source_package-$version"
+
+mkdir -p "$cache_root/src"
+exec 9>"$cache_root/src/$source_package.lock"
+flock 9
+if [ -f "$target/.complete" ]; then
+    echo "$target"
+    exit 0
+fi
+
+work=$(mktemp -d "$cache_root/src/$source_package-work.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+apt_dir="$work/apt"
+mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$file" ] || continue
+    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$file"
+done >"$apt_dir/sources.list"
+for file in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] || continue
+    sed 's/^Types:.*/Types: deb-src/' "$file" >"$apt_dir/sources.list.d/$(basename "$file")"
+done
+apt_options=(
+    -o "Dir::Etc::SourceList=$apt_dir/sources.list"
+    -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+    -o "Dir::State::Lists=$apt_dir/lists"
+    -o "Dir::Cache=$apt_dir/cache"
+    -o "Debug::NoLocking=1"
+)
+apt-get "${apt_options[@]}" -qq update
+(cd "$work" && apt-get "${apt_options[@]}" -qq source --download-only \
+    "$source_package=$version")
+dsc=$(ls "$work"/"${source_package}"_*.dsc)
+(cd "$work" && dpkg-source -x "$(basename "$dsc")" source >"$work/unpack.log" 2>&1) || {
+    cat "$work/unpack.log" >&2
+    die "unpacking $source_package failed"
+}
+rm -rf "$target"
+mv "$work/source" "$target"
+echo "$version" >"$target/.complete"
+echo "$target"
