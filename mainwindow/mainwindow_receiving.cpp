@@ -98,7 +98,7 @@ std::uint32_t MainWindow::processCommands()
 
     // The stop event comes first, so a stop request wins over pending data.
     const platform::Event *const events[] = {&threadStopEvent, &dataReadyEvent};
-    while (platform::waitForAny(events, 2, platform::Infinite) == 1) {
+    while (platform::waitForAny(events, 2, platform::Infinite).signalled(1)) {
         // Reset before taking the queue: an append after the take wakes the thread again.
         if (dataReadyEvent.isValid())
             dataReadyEvent.reset();

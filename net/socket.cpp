@@ -119,14 +119,14 @@ std::uint32_t Socket::receiveLoop()
     platform::SocketWaiter waiter(socket.handle(), stopEvent);
     DatagramBuffer buffer;
     for (;;) {
-        const platform::ReadyResult ready = waiter.wait(platform::Infinite);
-        if (ready == platform::ReadyResult::Stopped)
+        const platform::WaitResult ready = waiter.wait(platform::Infinite);
+        if (ready.signalled(platform::SocketWaiter::Stop))
             break;
-        if (ready == platform::ReadyResult::Failed) {
+        if (ready == platform::WaitResult::Failed) {
             // Without a working wait, the receive time-out paces the loop instead.
             if (stopEvent.wait(0) == platform::WaitResult::Signalled)
                 break;
-        } else if (ready != platform::ReadyResult::Readable) {
+        } else if (!ready.signalled(platform::SocketWaiter::Readable)) {
             continue;
         }
 

@@ -75,35 +75,32 @@ void Event::reset()
 WaitResult Event::wait(std::uint32_t timeoutMs) const
 {
     const Event *self = this;
-    const int index = waitForAny(&self, 1, timeoutMs);
-    if (index == 0)
-        return WaitResult::Signalled;
-    return index == WaitTimedOut ? WaitResult::TimedOut : WaitResult::Failed;
+    return waitForAny(&self, 1, timeoutMs);
 }
 
-int waitForAny(const Event *const *events, std::size_t count, std::uint32_t timeoutMs)
+WaitResult waitForAny(const Event *const *events, std::size_t count, std::uint32_t timeoutMs)
 {
     if (count == 0)
-        return WaitFailed;
+        return WaitResult::Failed;
     std::vector<pollfd> fds(count);
     for (std::size_t i = 0; i < count; ++i) {
         if (!events[i] || !events[i]->isValid())
-            return WaitFailed;
+            return WaitResult::Failed;
         fds[i] = {static_cast<int>(nativeHandleOf(*events[i])), POLLIN, 0};
     }
     const int ready =
         retryOnInterrupt([&] { return ::poll(fds.data(), fds.size(), pollTimeout(timeoutMs)); });
     if (ready < 0)
-        return WaitFailed;
+        return WaitResult::Failed;
     for (std::size_t i = 0; i < count; ++i) {
         if (fds[i].revents & (POLLERR | POLLNVAL))
-            return WaitFailed;
+            return WaitResult::Failed;
         if (fds[i].revents & POLLIN) {
             TAMBLEX_HAPPENS_AFTER(const_cast<Event *>(events[i]));
-            return static_cast<int>(i);
+            return {WaitResult::Signalled, i};
         }
     }
-    return WaitTimedOut;
+    return WaitResult::TimedOut;
 }
 
 } // namespace platform

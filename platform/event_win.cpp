@@ -53,22 +53,22 @@ WaitResult Event::wait(std::uint32_t timeoutMs) const
     return waitForHandle(native->handle, timeoutMs);
 }
 
-int waitForAny(const Event *const *events, std::size_t count, std::uint32_t timeoutMs)
+WaitResult waitForAny(const Event *const *events, std::size_t count, std::uint32_t timeoutMs)
 {
     if (count == 0 || count > MAXIMUM_WAIT_OBJECTS)
-        return WaitFailed;
+        return WaitResult::Failed;
     HANDLE handles[MAXIMUM_WAIT_OBJECTS];
     for (std::size_t i = 0; i < count; ++i) {
         if (!events[i] || !events[i]->isValid())
-            return WaitFailed;
+            return WaitResult::Failed;
         handles[i] = reinterpret_cast<HANDLE>(nativeHandleOf(*events[i]));
     }
     // With bWaitAll FALSE the result names the lowest index among the signalled handles.
     const DWORD result =
         WaitForMultipleObjects(static_cast<DWORD>(count), handles, FALSE, timeoutMs);
     if (result < WAIT_OBJECT_0 + count)
-        return static_cast<int>(result - WAIT_OBJECT_0);
-    return result == WAIT_TIMEOUT ? WaitTimedOut : WaitFailed;
+        return {WaitResult::Signalled, result - WAIT_OBJECT_0};
+    return result == WAIT_TIMEOUT ? WaitResult::TimedOut : WaitResult::Failed;
 }
 
 } // namespace platform

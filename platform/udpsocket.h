@@ -63,8 +63,6 @@ int receiveDatagram(SocketHandle socket, char *buffer, int capacity, ReceiveErro
 SystemError sendDatagram(SocketHandle socket, const char *address, std::uint16_t port,
                          const char *data, int length);
 
-enum class ReadyResult { Readable, Stopped, TimedOut, Failed };
-
 // Waits for a datagram on `socket` and for `stop` together, so an idle receiver sleeps in the
 // kernel and a stop request is seen at once. `stop` wins when both are ready. The waiter holds
 // what the wait needs (a WSA event on Windows) for its lifetime; the socket must outlive it.
@@ -76,7 +74,11 @@ public:
     SocketWaiter(const SocketWaiter &) = delete;
     SocketWaiter &operator=(const SocketWaiter &) = delete;
 
-    ReadyResult wait(std::uint32_t timeoutMs);
+    // The two objects' positions in the result.
+    static constexpr std::size_t Stop = 0;
+    static constexpr std::size_t Readable = 1;
+
+    WaitResult wait(std::uint32_t timeoutMs);
 
 private:
     struct Native; // a WSA event on Windows, nothing elsewhere

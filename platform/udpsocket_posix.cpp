@@ -144,22 +144,22 @@ SocketWaiter::SocketWaiter(SocketHandle socket, const Event &stop) : socket(sock
 
 SocketWaiter::~SocketWaiter() = default;
 
-ReadyResult SocketWaiter::wait(std::uint32_t timeoutMs)
+WaitResult SocketWaiter::wait(std::uint32_t timeoutMs)
 {
     if (socket == InvalidSocketHandle || !stop.isValid())
-        return ReadyResult::Failed;
+        return WaitResult::Failed;
     pollfd fds[2] = {{static_cast<int>(nativeHandleOf(stop)), POLLIN, 0}, {fd(socket), POLLIN, 0}};
     const int ready = retryOnInterrupt([&] { return ::poll(fds, 2, pollTimeout(timeoutMs)); });
     if (ready < 0 || (fds[0].revents & (POLLERR | POLLNVAL)) || (fds[1].revents & POLLNVAL))
-        return ReadyResult::Failed;
+        return WaitResult::Failed;
     if (fds[0].revents & POLLIN) {
         stop.wait(0); // orders what the stopping thread did before its set() for this one
-        return ReadyResult::Stopped;
+        return {WaitResult::Signalled, Stop};
     }
     // A pending socket error also counts as readable: the read that follows takes it off.
     if (fds[1].revents & (POLLIN | POLLERR))
-        return ReadyResult::Readable;
-    return ReadyResult::TimedOut;
+        return {WaitResult::Signalled, Readable};
+    return WaitResult::TimedOut;
 }
 
 } // namespace platform

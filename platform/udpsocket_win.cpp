@@ -175,26 +175,26 @@ SocketWaiter::SocketWaiter(SocketHandle socket, const Event &stop) : socket(sock
 
 SocketWaiter::~SocketWaiter() = default;
 
-ReadyResult SocketWaiter::wait(std::uint32_t timeoutMs)
+WaitResult SocketWaiter::wait(std::uint32_t timeoutMs)
 {
     if (!native || !stop.isValid())
-        return ReadyResult::Failed;
+        return WaitResult::Failed;
     // The stop event comes first so that it wins when both are signalled.
     const HANDLE handles[2] = {reinterpret_cast<HANDLE>(nativeHandleOf(stop)), native->readable};
     switch (WaitForMultipleObjects(2, handles, FALSE, timeoutMs)) {
     case WAIT_OBJECT_0:
-        return ReadyResult::Stopped;
+        return {WaitResult::Signalled, Stop};
     case WAIT_OBJECT_0 + 1: {
         // Resets the event; the next recvfrom re-arms FD_READ if more datagrams are queued.
         WSANETWORKEVENTS events;
         if (WSAEnumNetworkEvents(native->socket, native->readable, &events) == SOCKET_ERROR)
-            return ReadyResult::Failed;
-        return ReadyResult::Readable;
+            return WaitResult::Failed;
+        return {WaitResult::Signalled, Readable};
     }
     case WAIT_TIMEOUT:
-        return ReadyResult::TimedOut;
+        return WaitResult::TimedOut;
     default:
-        return ReadyResult::Failed;
+        return WaitResult::Failed;
     }
 }
 

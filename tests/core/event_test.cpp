@@ -29,12 +29,13 @@ TEST(Event, WaitForAnyReportsTheLowestSignalledIndex)
 {
     Event stop, data;
     const Event *events[] = {&stop, &data};
-    EXPECT_EQ(platform::waitForAny(events, 2, 0), platform::WaitTimedOut);
+    EXPECT_EQ(platform::waitForAny(events, 2, 0), WaitResult::TimedOut);
 
     data.set();
-    EXPECT_EQ(platform::waitForAny(events, 2, platform::Infinite), 1);
+    EXPECT_TRUE(platform::waitForAny(events, 2, platform::Infinite).signalled(1));
     stop.set();
-    EXPECT_EQ(platform::waitForAny(events, 2, platform::Infinite), 0) << "the first event wins";
+    EXPECT_TRUE(platform::waitForAny(events, 2, platform::Infinite).signalled(0))
+        << "the first event wins";
 }
 
 TEST(Event, WakesAWaiterOnAnotherThread)

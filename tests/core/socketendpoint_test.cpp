@@ -184,7 +184,7 @@ TEST(Socket, BroadcastSocketSendsTheExactBytesToItsPort)
     char buffer[DatagramCapacity] = {};
     platform::Event never;
     platform::SocketWaiter waiter(listener.handle, never);
-    ASSERT_EQ(waiter.wait(platform::Infinite), platform::ReadyResult::Readable);
+    ASSERT_TRUE(waiter.wait(platform::Infinite).signalled(platform::SocketWaiter::Readable));
     const int count = platform::receiveDatagram(listener.handle, buffer, sizeof buffer, nullptr);
     EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(count > 0 ? count : 0)), beacon);
 }

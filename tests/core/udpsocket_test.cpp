@@ -5,8 +5,9 @@
 
 #include <string>
 
-using platform::ReadyResult;
 using platform::ReceiveError;
+using platform::SocketWaiter;
+using platform::WaitResult;
 
 namespace {
 
@@ -36,7 +37,7 @@ protected:
     {
         platform::Event neverSet;
         platform::SocketWaiter waiter(receiver.handle, neverSet);
-        ASSERT_EQ(waiter.wait(platform::Infinite), ReadyResult::Readable);
+        ASSERT_TRUE(waiter.wait(platform::Infinite).signalled(SocketWaiter::Readable));
     }
 
     TestSocket receiver;
@@ -81,13 +82,13 @@ TEST_F(UdpSocket, WaiterSeesDatagramsAndStopRequestsAndStopWins)
 {
     platform::Event stop;
     platform::SocketWaiter waiter(receiver.handle, stop);
-    EXPECT_EQ(waiter.wait(0), ReadyResult::TimedOut);
+    EXPECT_EQ(waiter.wait(0), WaitResult::TimedOut);
 
     ASSERT_TRUE(sender.sendTo(TestPort, "ping"));
-    EXPECT_EQ(waiter.wait(platform::Infinite), ReadyResult::Readable);
+    EXPECT_TRUE(waiter.wait(platform::Infinite).signalled(SocketWaiter::Readable));
 
     stop.set();
-    EXPECT_EQ(waiter.wait(platform::Infinite), ReadyResult::Stopped)
+    EXPECT_TRUE(waiter.wait(platform::Infinite).signalled(SocketWaiter::Stop))
         << "a pending datagram must not hide a stop request";
 
     stop.reset();
