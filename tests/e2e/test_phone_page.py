@@ -234,6 +234,29 @@ class CommandLineTest(unittest.TestCase):
             program = desktop.start_program(args=["--phone-page=8181"])
             program.log.wait_for_line("Phone page started on port 8181")
 
+    def test_a_taken_port_leaves_the_rest_running(self):
+        with Desktop("phone-page-port-taken") as desktop:
+            pair = desktop.pair
+            holder = pair.popen(pair.pc, [
+                "python3", "-c",
+                "import socket, sys\n"
+                "s = socket.socket()\n"
+                f"s.bind(('0.0.0.0', {PHONE_PAGE_PORT}))\n"
+                "s.listen()\n"
+                "print('ready', flush=True)\n"
+                "sys.stdin.read()\n"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            try:
+                self.assertEqual(holder.stdout.readline().strip(), "ready")
+                program = desktop.start_program_fully(args=["--phone-page"])
+                program.log.wait_for_line(
+                    f"Phone page could not be started on port {PHONE_PAGE_PORT}")
+                keys = desktop.start_key_recorder()
+                desktop.send("left")
+                self.assertEqual(kinds_and_keys(keys.take(2)), presses_and_releases("Left"))
+            finally:
+                holder.stdin.close()
+                holder.wait()
+
 
 class WithoutThePhonePageTest(unittest.TestCase):
     def test_the_port_stays_closed_and_the_log_unchanged(self):
