@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstdint>
+#include <memory>
 #include <string>
 
 // Marks this program as running, so that a second start leaves at once. The mark goes away with
@@ -30,6 +30,6 @@ public:
     std::string refusal;
 
 private:
-    // The named mutex's HANDLE on Windows (0 when none), the socket's descriptor elsewhere (-1).
-    std::intptr_t mutexHandle;
+    struct Native; // the named mutex on Windows, the marking socket elsewhere
+    std::unique_ptr<Native> native;
 };

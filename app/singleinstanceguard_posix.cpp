@@ -240,12 +240,22 @@ Refusal takeMark(Descriptor &held)
 
 } // namespace
 
-SingleInstanceGuard::SingleInstanceGuard() : mutexHandle(-1)
+struct SingleInstanceGuard::Native
+{
+    explicit Native(int socket) : socket(socket) {}
+    ~Native() { ::close(socket); }
+    Native(const Native &) = delete;
+    Native &operator=(const Native &) = delete;
+
+    const int socket;
+};
+
+SingleInstanceGuard::SingleInstanceGuard()
 {
     Descriptor held(-1);
     const Refusal outcome = takeMark(held);
     if (outcome.exitCode == 0) {
-        mutexHandle = held.release();
+        native = std::make_unique<Native>(held.release());
         isFirstInstance = true;
         return;
     }
@@ -253,8 +263,4 @@ SingleInstanceGuard::SingleInstanceGuard() : mutexHandle(-1)
     refusal = "Not starting: " + outcome.why;
 }
 
-SingleInstanceGuard::~SingleInstanceGuard()
-{
-    if (mutexHandle >= 0)
-        ::close(static_cast<int>(mutexHandle));
-}
+SingleInstanceGuard::~SingleInstanceGuard() = default;

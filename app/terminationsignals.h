@@ -17,6 +17,6 @@ public:
     TerminationSignals &operator=(const TerminationSignals &) = delete;
 
 private:
-    struct Private;
-    std::unique_ptr<Private> d;
+    struct Native; // the self-pipe and the replaced signal actions; nothing on Windows
+    std::unique_ptr<Native> native;
 };

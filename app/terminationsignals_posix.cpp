@@ -31,7 +31,7 @@ extern "C" void onTerminationSignal(int)
 
 } // namespace
 
-struct TerminationSignals::Private
+struct TerminationSignals::Native
 {
     int readEnd = -1;
     int writeEnd = -1;
@@ -39,18 +39,19 @@ struct TerminationSignals::Private
     struct sigaction previous[HandledSignalCount] = {};
 };
 
-TerminationSignals::TerminationSignals() : d(new Private)
+TerminationSignals::TerminationSignals() : native(new Native)
 {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
         return; // the signals keep their default action
-    d->readEnd = ends[0];
-    d->writeEnd = ends[1];
-    signalPipeWriteEnd = d->writeEnd;
+    native->readEnd = ends[0];
+    native->writeEnd = ends[1];
+    signalPipeWriteEnd = native->writeEnd;
 
     // The byte is never read back: once asked to end, the program stays on its way out.
-    d->notifier.reset(new QSocketNotifier(d->readEnd, QSocketNotifier::Read));
-    QObject::connect(d->notifier.get(), SIGNAL(activated(QSocketDescriptor, QSocketNotifier::Type)),
+    native->notifier.reset(new QSocketNotifier(native->readEnd, QSocketNotifier::Read));
+    QObject::connect(native->notifier.get(),
+                     SIGNAL(activated(QSocketDescriptor, QSocketNotifier::Type)),
                      QCoreApplication::instance(), SLOT(quit()));
 
     struct sigaction action = {};
@@ -58,9 +59,9 @@ TerminationSignals::TerminationSignals() : d(new Private)
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int i = 0; i < HandledSignalCount; ++i) {
-        ::sigaction(HandledSignals[i], nullptr, &d->previous[i]);
+        ::sigaction(HandledSignals[i], nullptr, &native->previous[i]);
         // Started under nohup: the terminal going away is meant to leave the program running.
-        if (HandledSignals[i] == SIGHUP && d->previous[i].sa_handler == SIG_IGN)
+        if (HandledSignals[i] == SIGHUP && native->previous[i].sa_handler == SIG_IGN)
             continue;
         ::sigaction(HandledSignals[i], &action, nullptr);
     }
@@ -68,12 +69,12 @@ TerminationSignals::TerminationSignals() : d(new Private)
 
 TerminationSignals::~TerminationSignals()
 {
-    if (d->readEnd < 0)
+    if (native->readEnd < 0)
         return;
     for (int i = 0; i < HandledSignalCount; ++i)
-        ::sigaction(HandledSignals[i], &d->previous[i], nullptr);
+        ::sigaction(HandledSignals[i], &native->previous[i], nullptr);
     signalPipeWriteEnd = -1;
-    d->notifier.reset();
-    ::close(d->writeEnd);
-    ::close(d->readEnd);
+    native->notifier.reset();
+    ::close(native->writeEnd);
+    ::close(native->readEnd);
 }

@@ -1,6 +1,6 @@
 #include "terminationsignals.h"
 
-struct TerminationSignals::Private
+struct TerminationSignals::Native
 {
 };
 

@@ -27,26 +27,26 @@ class KeyboardHook
 public:
     KeyboardHook()
     {
-        m_thread = std::thread([this] { run(); });
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_ready; });
+        thread = std::thread([this] { run(); });
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return ready; });
     }
 
     ~KeyboardHook()
     {
-        PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
-        m_thread.join();
+        PostThreadMessageW(threadId, WM_QUIT, 0, 0);
+        thread.join();
     }
 
-    bool installed() const { return m_hook != nullptr; }
+    bool installed() const { return hook != nullptr; }
 
     // The first `count` keys the hook has seen, or fewer if they do not come within a deadline
     // far beyond any normal delivery time.
     std::vector<HookedKey> waitForKeys(std::size_t count)
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_keys.size() >= count; });
-        return m_keys;
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(20), [&] { return keys.size() >= count; });
+        return keys;
     }
 
 private:
@@ -55,49 +55,49 @@ private:
         MSG message;
         // Gives the thread its message queue before anyone posts WM_QUIT to it.
         PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
-        s_current = this;
-        m_hook = SetWindowsHookExW(WH_KEYBOARD_LL, hookProc, GetModuleHandleW(nullptr), 0);
+        current = this;
+        hook = SetWindowsHookExW(WH_KEYBOARD_LL, hookProc, GetModuleHandleW(nullptr), 0);
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_threadId = GetCurrentThreadId();
-            m_ready = true;
+            std::lock_guard<std::mutex> lock(mutex);
+            threadId = GetCurrentThreadId();
+            ready = true;
         }
-        m_changed.notify_all();
-        while (m_hook && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        changed.notify_all();
+        while (hook && GetMessageW(&message, nullptr, 0, 0) > 0) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
-        if (m_hook)
-            UnhookWindowsHookEx(m_hook);
-        s_current = nullptr;
+        if (hook)
+            UnhookWindowsHookEx(hook);
+        current = nullptr;
     }
 
     static LRESULT CALLBACK hookProc(int code, WPARAM message, LPARAM data)
     {
-        if (code == HC_ACTION && s_current) {
+        if (code == HC_ACTION && current) {
             const auto *key = reinterpret_cast<const KBDLLHOOKSTRUCT *>(data);
             const bool up = message == WM_KEYUP || message == WM_SYSKEYUP;
             {
-                std::lock_guard<std::mutex> lock(s_current->m_mutex);
-                s_current->m_keys.push_back({key->vkCode, up, key->flags});
+                std::lock_guard<std::mutex> lock(current->mutex);
+                current->keys.push_back({key->vkCode, up, key->flags});
             }
-            s_current->m_changed.notify_all();
+            current->changed.notify_all();
         }
         return CallNextHookEx(nullptr, code, message, data);
     }
 
-    static KeyboardHook *s_current; // a hook procedure has no context parameter
+    static KeyboardHook *current; // a hook procedure has no context parameter
 
-    std::thread m_thread;
-    DWORD m_threadId = 0;
-    HHOOK m_hook = nullptr;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_ready = false;
-    std::vector<HookedKey> m_keys;
+    std::thread thread;
+    DWORD threadId = 0;
+    HHOOK hook = nullptr;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ready = false;
+    std::vector<HookedKey> keys;
 };
 
-KeyboardHook *KeyboardHook::s_current = nullptr;
+KeyboardHook *KeyboardHook::current = nullptr;
 
 // The key state follows the hook by a little; a key that stays down never comes up at all.
 bool comesUp(int virtualKey)
