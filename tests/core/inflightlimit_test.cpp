@@ -1,4 +1,4 @@
-#include "net/inflightlimit.h"
+#include "mainwindow/inflightlimit.h"
 
 #include <gtest/gtest.h>
 
