@@ -44,6 +44,10 @@ int runReceiver(int &argc, char **argv)
         logLine(commandLine.error);
         return 2;
     }
+    // The title a tray host shows for the program's entry (not the display name, which Qt would
+    // add to every window title), and the menu entry the program belongs to.
+    QCoreApplication::setApplicationName(QStringLiteral("Tamblex Slideshow Controller"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("invalid.tamblex.SlideshowController"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
     platform::initKeyboardInput();
     const TerminationSignals terminationSignals;

@@ -25,7 +25,7 @@ def program_environment(display):
     return env
 
 
-def _is_main_window_size(window):
+def is_main_window_size(window):
     return window.width >= MAIN_WINDOW_MIN_SIZE[0] and window.height >= MAIN_WINDOW_MIN_SIZE[1]
 
 
@@ -33,7 +33,7 @@ def main_windows(display):
     """Every viewable main window of any instance of the program."""
     return [w for w in WindowTree(display).find(name=config.PROGRAM_TITLE, top_level=True,
                                                 viewable=True)
-            if _is_main_window_size(w)]
+            if is_main_window_size(w)]
 
 
 class Program(ChildOwner):
@@ -75,13 +75,13 @@ class Program(ChildOwner):
     def main_window(self, tree=None):
         tree = tree or WindowTree(self.display)
         big = [w for w in self._top_levels(tree)
-               if _is_main_window_size(w)]
+               if is_main_window_size(w)]
         return big[0] if len(big) == 1 else None
 
     def notice(self, tree=None):
         """The viewable notice box, if one is up."""
         tree = tree or WindowTree(self.display)
-        small = [w for w in self._top_levels(tree) if w.viewable and not _is_main_window_size(w)]
+        small = [w for w in self._top_levels(tree) if w.viewable and not is_main_window_size(w)]
         return small[0] if len(small) == 1 else None
 
     def tray_icon(self, tray, tree=None):

@@ -1,6 +1,7 @@
 """Using the program's tray entry with the pointer, as a user does."""
 
 import config
+from program import is_main_window_size
 from polling import wait_until
 from xwindows import WindowTree, click
 
@@ -30,8 +31,10 @@ def click_icon(program, tray):
 
 def _popup(program, known):
     tree = WindowTree(program.display)
+    # Qt names untitled windows such as the menu after the program, so only the size tells
+    # the menu from the main window.
     new = [w for w in tree.find(instance=config.PROGRAM_INSTANCE, top_level=True, viewable=True)
-           if w.id not in known and w.name != config.PROGRAM_TITLE]
+           if w.id not in known and not is_main_window_size(w)]
     return new[0] if len(new) == 1 else None
 
 
