@@ -20,14 +20,16 @@ struct Asset
     std::string body;
 };
 
-// What one client and all clients together may ask of the server.
+// What one client and all clients together may ask of the server. The server's stop waits for
+// the connections it holds, so the two time-outs also bound how long a quit can take while a
+// phone is connected (or a client stalls on purpose).
 struct Limits
 {
     int threads = 4;                  // requests handled at once
     int connections = 8;              // connections held; more wait in the system's backlog
-    int keepAliveSeconds = 5;         // an idle connection is closed after this
+    int keepAliveSeconds = 1;         // an idle connection is closed after this
     int keepAliveRequests = 100;      // requests on one connection before it is closed
-    int ioTimeoutSeconds = 5;         // a stalled read or write ends the connection
+    int ioTimeoutSeconds = 2;         // a stalled read or write ends the connection
     std::size_t payloadBytes = 1024;  // request bodies beyond this are refused (a tap has none)
     double requestsPerSecond = 20;    // per client address, sustained ...
     double requestBurst = 40;         // ... and at once after a pause
