@@ -25,8 +25,9 @@ constexpr std::uint32_t StartCheckIntervalMs = 100;
 void MainWindow::startProcessingThread()
 {
     processingThread->setFunction([this] { return processCommands(); });
-    if (!processingThread->start()) {
-        logLine(QStringLiteral("Processing thread could not be started"));
+    if (const platform::SystemError error = processingThread->start()) {
+        logLine(QStringLiteral("Processing thread could not be started: %1")
+                    .arg(QString::fromStdString(error.message())));
         return;
     }
     if (threadStartedEvent.isValid()) {

@@ -91,9 +91,7 @@ SocketStatus Socket::startReceiving(StartedCallback started, ReceiveCallback rec
     thread->setFunction([this] { return receiveLoop(); });
     startedEvent.reset();
     stoppedEvent.reset();
-    if (!thread->start())
-        return ThreadFailed;
-    return Ok;
+    return statusOf(thread->start(), ThreadFailed);
 }
 
 SocketStatus Socket::stopReceiving(StoppedCallback onStopped)

@@ -12,7 +12,7 @@ void WorkerThread::setFunction(Function body)
     function = std::move(body);
 }
 
-bool WorkerThread::start()
+platform::SystemError WorkerThread::start()
 {
     return handle.start(&WorkerThread::threadProc, this, &threadId);
 }

@@ -18,8 +18,8 @@ public:
     WorkerThread &operator=(const WorkerThread &) = delete;
 
     void setFunction(Function function);
-    // Returns false when no thread could be created; nothing runs then.
-    bool start();
+    // When no thread could be created, nothing runs and the result says why.
+    platform::SystemError start();
     // True at once when no thread is held; otherwise waits up to `timeoutMs`, lets go of the
     // thread whatever the wait gave, and returns true exactly when the thread ended in time.
     bool join(std::uint32_t timeoutMs);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "event.h"
+#include "systemerror.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,8 +20,8 @@ public:
     Thread(const Thread &) = delete;
     Thread &operator=(const Thread &) = delete;
 
-    // Returns false, holding nothing, when no thread could be created. `threadId` may be null.
-    bool start(ThreadRoutine routine, void *parameter, std::uint32_t *threadId);
+    // On failure holds nothing and says why. `threadId` may be null.
+    SystemError start(ThreadRoutine routine, void *parameter, std::uint32_t *threadId);
     bool isHeld() const;
     // Waits for the held thread to end. Failed when no thread is held.
     WaitResult wait(std::uint32_t timeoutMs);

@@ -50,16 +50,16 @@ Thread::~Thread()
     release();
 }
 
-bool Thread::start(ThreadRoutine routine, void *parameter, std::uint32_t *threadId)
+SystemError Thread::start(ThreadRoutine routine, void *parameter, std::uint32_t *threadId)
 {
     release();
     auto state = std::make_shared<Native>();
     state->routine = routine;
     state->parameter = parameter;
     auto *handover = new std::shared_ptr<Native>(state);
-    if (pthread_create(&state->thread, nullptr, runThread, handover) != 0) {
+    if (const int error = pthread_create(&state->thread, nullptr, runThread, handover)) {
         delete handover;
-        return false;
+        return SystemError(error);
     }
     state->joinable = true;
     native = std::move(state);
@@ -68,7 +68,7 @@ bool Thread::start(ThreadRoutine routine, void *parameter, std::uint32_t *thread
         static std::atomic<std::uint32_t> lastId{0};
         *threadId = ++lastId;
     }
-    return true;
+    return {};
 }
 
 bool Thread::isHeld() const

@@ -42,20 +42,21 @@ Thread::~Thread()
     release();
 }
 
-bool Thread::start(ThreadRoutine routine, void *parameter, std::uint32_t *threadId)
+SystemError Thread::start(ThreadRoutine routine, void *parameter, std::uint32_t *threadId)
 {
     release();
     auto *start = new Start{routine, parameter};
     DWORD id = 0;
     const HANDLE created = CreateThread(nullptr, 0, startRoutine, start, 0, &id);
     if (!created) {
+        const SystemError error(static_cast<int>(GetLastError()));
         delete start;
-        return false;
+        return error;
     }
     native = std::make_shared<Native>(created);
     if (threadId)
         *threadId = id;
-    return true;
+    return {};
 }
 
 bool Thread::isHeld() const

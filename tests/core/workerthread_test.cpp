@@ -44,7 +44,7 @@ TEST(WorkerThread, ExitCodeIsTheBodysResult)
 {
     WorkerThread runner;
     runner.setFunction([] { return 42u; });
-    ASSERT_TRUE(runner.start());
+    ASSERT_FALSE(runner.start());
     EXPECT_TRUE(runner.join(platform::Infinite));
     EXPECT_FALSE(runner.isHeld()) << "join lets go of the thread";
     std::uint32_t code = 0;
@@ -64,7 +64,7 @@ TEST(WorkerThread, ExpiredJoinLetsGoOfARunningThread)
     {
         WorkerThread runner;
         runner.setFunction(gatedBody(gate, 0));
-        ASSERT_TRUE(runner.start());
+        ASSERT_FALSE(runner.start());
         ASSERT_EQ(gate->entered.wait(platform::Infinite), WaitResult::Signalled);
         EXPECT_FALSE(runner.join(0)) << "the body is still waiting at the gate";
         EXPECT_FALSE(runner.isHeld());
@@ -79,7 +79,7 @@ TEST(WorkerThread, DestructorWaitsForARunningThread)
     auto gate = std::make_shared<Gate>();
     auto runner = std::make_unique<WorkerThread>();
     runner->setFunction(gatedBody(gate, 0));
-    ASSERT_TRUE(runner->start());
+    ASSERT_FALSE(runner->start());
     ASSERT_EQ(gate->entered.wait(platform::Infinite), WaitResult::Signalled);
 
     std::thread opener([gate] { gate->open.set(); });
@@ -94,9 +94,9 @@ TEST(WorkerThread, BodyIsCopiedWhenTheThreadStarts)
     std::atomic<int> calls{0};
     WorkerThread runner;
     runner.setFunction([&calls] { return static_cast<std::uint32_t>(++calls); });
-    ASSERT_TRUE(runner.start());
+    ASSERT_FALSE(runner.start());
     ASSERT_TRUE(runner.join(platform::Infinite));
-    ASSERT_TRUE(runner.start()) << "a joined runner can run its body again";
+    ASSERT_FALSE(runner.start()) << "a joined runner can run its body again";
     ASSERT_TRUE(runner.join(platform::Infinite));
     std::uint32_t code = 0;
     ASSERT_TRUE(runner.exitCode(&code));
