@@ -18,6 +18,6 @@ public:
     std::string text();
 
 private:
-    struct Private;
-    std::unique_ptr<Private> d;
+    struct Native;
+    std::unique_ptr<Native> native;
 };

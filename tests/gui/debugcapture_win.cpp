@@ -29,7 +29,7 @@ std::string ansiToUtf8(const char *text)
 
 } // namespace
 
-struct DebugCapture::Private
+struct DebugCapture::Native
 {
     HANDLE bufferReady = nullptr;
     HANDLE dataReady = nullptr; // manual-reset, so text() can look at it without taking it
@@ -56,30 +56,30 @@ struct DebugCapture::Private
     }
 };
 
-DebugCapture::DebugCapture() : d(new Private)
+DebugCapture::DebugCapture() : native(new Native)
 {
-    d->bufferReady = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_BUFFER_READY");
-    d->dataReady = CreateEventW(nullptr, TRUE, FALSE, L"DBWIN_DATA_READY");
-    d->section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, SectionSize,
-                                    L"DBWIN_BUFFER");
-    if (!d->bufferReady || !d->dataReady || !d->section)
+    native->bufferReady = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_BUFFER_READY");
+    native->dataReady = CreateEventW(nullptr, TRUE, FALSE, L"DBWIN_DATA_READY");
+    native->section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                         SectionSize, L"DBWIN_BUFFER");
+    if (!native->bufferReady || !native->dataReady || !native->section)
         return;
-    d->view =
-        static_cast<const char *>(MapViewOfFile(d->section, FILE_MAP_READ, 0, 0, SectionSize));
-    if (!d->view)
+    native->view =
+        static_cast<const char *>(MapViewOfFile(native->section, FILE_MAP_READ, 0, 0, SectionSize));
+    if (!native->view)
         return;
-    d->reader = std::thread([this] { d->read(); });
-    SetEvent(d->bufferReady);
+    native->reader = std::thread([this] { native->read(); });
+    SetEvent(native->bufferReady);
 }
 
 DebugCapture::~DebugCapture()
 {
-    d->stop = true;
-    if (d->reader.joinable())
-        d->reader.join();
-    if (d->view)
-        UnmapViewOfFile(d->view);
-    for (HANDLE handle : {d->section, d->dataReady, d->bufferReady}) {
+    native->stop = true;
+    if (native->reader.joinable())
+        native->reader.join();
+    if (native->view)
+        UnmapViewOfFile(native->view);
+    for (HANDLE handle : {native->section, native->dataReady, native->bufferReady}) {
         if (handle)
             CloseHandle(handle);
     }
@@ -90,9 +90,9 @@ std::string DebugCapture::text()
     // OutputDebugString has returned once the text is in the section: wait until it is out.
     for (;;) {
         {
-            std::lock_guard<std::mutex> guard(d->lock);
-            if (!d->dataReady || WaitForSingleObject(d->dataReady, 0) != WAIT_OBJECT_0)
-                return d->captured;
+            std::lock_guard<std::mutex> guard(native->lock);
+            if (!native->dataReady || WaitForSingleObject(native->dataReady, 0) != WAIT_OBJECT_0)
+                return native->captured;
         }
         Sleep(1);
     }
