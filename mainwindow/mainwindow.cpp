@@ -37,6 +37,12 @@ MainWindow::MainWindow(QWidget *parent)
     trayMenu->addAction(aboutAction);
     trayMenu->addSeparator();
     trayMenu->addAction(quitAction);
+    // The menu is the window's child and so takes the window's black background from its style
+    // sheet, but its text colour from the platform's menu palette, which on Windows is black.
+    // Its own colours keep it readable everywhere, in the window's black and white.
+    trayMenu->setStyleSheet(QStringLiteral("QMenu { color: rgb(255, 255, 255); }"
+                                           "QMenu::item:selected { background-color: "
+                                           "rgb(44, 70, 120); }"));
 
     trayIcon->setIcon(QIcon(QStringLiteral(":/App.png")));
     trayIcon->setContextMenu(trayMenu);

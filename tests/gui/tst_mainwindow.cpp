@@ -41,6 +41,8 @@ private slots:
     void applicationPaletteRoles_data();
     void applicationPaletteRoles();
     void trayEntry();
+    void trayMenuIsReadable_data();
+    void trayMenuIsReadable();
     void aboutTogglesTheWindow();
     void trayActivation_data();
     void trayActivation();
@@ -256,6 +258,53 @@ void TestMainWindow::trayEntry()
     QCOMPARE(actions[0]->text(), QString("About"));
     QVERIFY(actions[1]->isSeparator());
     QCOMPARE(actions[2]->text(), QString("Quit"));
+}
+
+void TestMainWindow::trayMenuIsReadable_data()
+{
+    QTest::addColumn<bool>("windowsMenuPalette");
+    QTest::newRow("application palette") << false;
+    // What Windows' platform theme gives menus: the system's black menu text on light grey.
+    QTest::newRow("Windows menu palette") << true;
+}
+
+// The entries' text must stand out from the menu's background, whatever palette the platform
+// gives menus.
+void TestMainWindow::trayMenuIsReadable()
+{
+    QFETCH(bool, windowsMenuPalette);
+    const QPalette applicationMenuPalette = QApplication::palette("QMenu");
+    if (windowsMenuPalette) {
+        QPalette system = applicationMenuPalette;
+        system.setColor(QPalette::Window, QColor(240, 240, 240));
+        system.setColor(QPalette::Button, QColor(240, 240, 240));
+        system.setColor(QPalette::Base, QColor(255, 255, 255));
+        for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            system.setColor(role, QColor(0, 0, 0));
+        QApplication::setPalette(system, "QMenu");
+        window.reset(new MainWindow(nullptr));
+    }
+    QMenu *menu = trayIcon()->contextMenu();
+    menu->ensurePolished();
+    menu->adjustSize();
+    const QImage image = menu->grab().toImage();
+    QApplication::setPalette(applicationMenuPalette, "QMenu");
+
+    const QRect entry = menu->actionGeometry(trayAction("About")).adjusted(2, 2, -2, -2);
+    QHash<QRgb, int> counts;
+    for (int y = entry.top(); y <= entry.bottom(); ++y)
+        for (int x = entry.left(); x <= entry.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(background))
+            background = it.key();
+    double contrast = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        contrast = qMax(contrast, qAbs(qGray(it.key()) - qGray(background)) / 255.0);
+    QVERIFY2(contrast > 0.6, qPrintable(QStringLiteral("text contrast %1 on background %2")
+                                            .arg(contrast)
+                                            .arg(QColor(background).name())));
 }
 
 void TestMainWindow::aboutTogglesTheWindow()
