@@ -41,6 +41,19 @@ build() {
     cmake --build --preset "$1" -j "$(nproc)"
 }
 
+# The Windows cross build: Qt for Windows first (built once per machine into a cache), then the
+# program, its folder as it ships (build-mingw/dist/windows) and its packages (build-mingw/packages).
+build_windows() {
+    log "Qt for Windows (once per machine, into $(tools/windows/build-qt.sh --prefix))"
+    local qt_prefix
+    qt_prefix=$(tools/windows/build-qt.sh)
+    log "Building (mingw)"
+    cmake --preset mingw -DCMAKE_PREFIX_PATH="$qt_prefix" >/dev/null
+    cmake --build --preset mingw -j "$(nproc)"
+    log "Deploying and packaging the Windows build"
+    cmake --build --preset mingw --target windows-installer package
+}
+
 check_format() {
     log "Checking the code format (.clang-format)"
     find app mainwindow net platform phonepage tests tools bench -name '*.cpp' -o -name '*.h' -o -name '*.c' |
@@ -69,7 +82,7 @@ run_tests() {
         ctest --preset "$preset" || failed=1
     done
 
-    build mingw
+    build_windows
     log "Tests: Windows build under Wine"
     tools/ci/wine-ctest.sh build-mingw || failed=1
 

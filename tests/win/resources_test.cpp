@@ -62,13 +62,13 @@ BOOL CALLBACK collectLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR
     return TRUE;
 }
 
-TEST(ResourcesTest, OnlyIconAndManifestAllInUsEnglish)
+TEST(ResourcesTest, OnlyIconManifestAndVersionAllInUsEnglish)
 {
     std::set<ULONG_PTR> types;
     EnumResourceTypesW(GetModuleHandleW(nullptr), collectType, reinterpret_cast<LONG_PTR>(&types));
-    const std::set<ULONG_PTR> expected = {reinterpret_cast<ULONG_PTR>(RT_ICON),
-                                          reinterpret_cast<ULONG_PTR>(RT_GROUP_ICON),
-                                          reinterpret_cast<ULONG_PTR>(RT_MANIFEST)};
+    const std::set<ULONG_PTR> expected = {
+        reinterpret_cast<ULONG_PTR>(RT_ICON), reinterpret_cast<ULONG_PTR>(RT_GROUP_ICON),
+        reinterpret_cast<ULONG_PTR>(RT_MANIFEST), reinterpret_cast<ULONG_PTR>(RT_VERSION)};
     EXPECT_EQ(types, expected);
 
     const struct
@@ -77,7 +77,8 @@ TEST(ResourcesTest, OnlyIconAndManifestAllInUsEnglish)
         const wchar_t *name;
     } resources[] = {{RT_GROUP_ICON, L"IDI_ICON1"},
                      {RT_ICON, MAKEINTRESOURCEW(1)},
-                     {RT_MANIFEST, MAKEINTRESOURCEW(1)}};
+                     {RT_MANIFEST, MAKEINTRESOURCEW(1)},
+                     {RT_VERSION, MAKEINTRESOURCEW(VS_VERSION_INFO)}};
     for (const auto &r : resources) {
         std::set<WORD> languages;
         EnumResourceLanguagesW(GetModuleHandleW(nullptr), r.type, r.name, collectLanguage,
@@ -168,6 +169,55 @@ TEST(ResourcesTest, ManifestAsksForInvokerRightsAndCommonControlsSix)
     };
     for (const char *part : required)
         EXPECT_NE(text.find(part), std::string::npos) << "missing: " << part;
+}
+
+// What Explorer's file properties show, read as they read it: from the file, not the module.
+TEST(ResourcesTest, VersionInformationNamesTheProductAndItsVersion)
+{
+    wchar_t path[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(nullptr, path, MAX_PATH), 0u);
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+    ASSERT_GT(size, 0u) << "no version information";
+    std::string block(size, '\0');
+    ASSERT_TRUE(GetFileVersionInfoW(path, 0, size, block.data()));
+
+    VS_FIXEDFILEINFO *fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void **>(&fixed), &length));
+    EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+    const unsigned expected[] = {TAMBLEX_VERSION_MAJOR, TAMBLEX_VERSION_MINOR,
+                                 TAMBLEX_VERSION_PATCH, 0};
+    const unsigned file[] = {HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
+                             HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS)};
+    const unsigned product[] = {
+        HIWORD(fixed->dwProductVersionMS), LOWORD(fixed->dwProductVersionMS),
+        HIWORD(fixed->dwProductVersionLS), LOWORD(fixed->dwProductVersionLS)};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(file[i], expected[i]) << "file version part " << i;
+        EXPECT_EQ(product[i], expected[i]) << "product version part " << i;
+    }
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+
+    const struct
+    {
+        const wchar_t *name;
+        std::wstring value;
+    } strings[] = {{L"ProductName", L"Tamblex Slideshow Controller"},
+                   {L"FileDescription", L"Tamblex Slideshow Controller"},
+                   {L"CompanyName", L"Tamblex"},
+                   {L"ProductVersion", TAMBLEX_VERSION_TEXT},
+                   {L"FileVersion", TAMBLEX_VERSION_TEXT},
+                   {L"OriginalFilename", L"tamblex-slideshow-controller.exe"}};
+    for (const auto &s : strings) {
+        const std::wstring key = std::wstring(L"\\StringFileInfo\\040904b0\\") + s.name;
+        wchar_t *value = nullptr;
+        EXPECT_TRUE(
+            VerQueryValueW(block.data(), key.c_str(), reinterpret_cast<void **>(&value), &length))
+            << std::string(key.begin(), key.end());
+        EXPECT_EQ(value ? std::wstring(value) : std::wstring(), s.value)
+            << std::string(key.begin(), key.end());
+    }
 }
 
 // The loader applies the manifest when it creates the process: with it, "comctl32.dll" resolves

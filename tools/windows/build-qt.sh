@@ -75,6 +75,9 @@ apt_options=(
     -o "Dir::State::Lists=$apt_dir/lists"
     -o "Dir::Cache=$apt_dir/cache"
     -o "Debug::NoLocking=1"
+    # The private lists and downloads belong to the caller, which apt's own download user
+    # (_apt) may not be able to write: download as the caller.
+    -o "APT::Sandbox::User=$(id -un)"
 )
 
 log "Fetching the source of Qt $qt_version ($qt_source_package) through a private apt configuration"

@@ -1,0 +1,147 @@
+; The Windows installer: a per-user install of the deployed program folder, with a Start menu
+; entry, an optional start at sign-in and an optional firewall rule for the command port.
+;
+; Built by packaging/windows/make-installer.cmake, which defines
+;   VERSION, VERSION_QUAD, PUBLISHER, ICON, OUTFILE, and FILES_NSH and UNINSTALL_FILES_NSH (what
+;   to install from the deployed folder, and what to delete again).
+;
+; Command line (besides NSIS's own /S and /D=):
+;   /AUTOSTART=0|1   start the program at sign-in (default 1)
+;   /FIREWALL=0|1    add the firewall rule (default 1; it needs administrator rights, so a silent
+;                    install adds it only when already running elevated)
+Unicode true
+Target amd64-unicode
+ManifestDPIAware true
+RequestExecutionLevel user
+SetCompressor /SOLID lzma
+
+!include "MUI2.nsh"
+!include "LogicLib.nsh"
+!include "FileFunc.nsh"
+!include "Sections.nsh"
+
+!define PRODUCT "Tamblex Slideshow Controller"
+!define EXE "tamblex-slideshow-controller.exe"
+!define KEY "TamblexSlideshowController"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${KEY}"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+!define COMMAND_PORT 19617
+!define FIREWALL_RULE "${PRODUCT} (UDP ${COMMAND_PORT})"
+
+Name "${PRODUCT}"
+OutFile "${OUTFILE}"
+InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+BrandingText "${PRODUCT} ${VERSION}"
+
+VIProductVersion "${VERSION_QUAD}"
+VIAddVersionKey "ProductName" "${PRODUCT}"
+VIAddVersionKey "ProductVersion" "${VERSION}"
+VIAddVersionKey "CompanyName" "${PUBLISHER}"
+VIAddVersionKey "FileDescription" "${PRODUCT} installer"
+VIAddVersionKey "FileVersion" "${VERSION}"
+VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_FINISHPAGE_RUN "$INSTDIR\${EXE}"
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
+
+; Runs netsh with administrator rights: directly when the installer already has them, otherwise
+; through the elevation prompt, which only an interactive run may show. $1 says whether it ran.
+!macro RunNetshElevated ARGUMENTS
+    StrCpy $1 1
+    UserInfo::GetAccountType
+    Pop $0
+    ${If} $0 == "Admin"
+        nsExec::Exec 'netsh ${ARGUMENTS}'
+        Pop $0
+    ${ElseIfNot} ${Silent}
+        ExecShellWait "runas" "netsh" '${ARGUMENTS}' SW_HIDE
+    ${Else}
+        StrCpy $1 0
+    ${EndIf}
+!macroend
+
+Section "${PRODUCT}" SectionProgram
+    SectionIn RO
+    SetShellVarContext current
+    SetOutPath "$INSTDIR"
+    !include "${FILES_NSH}"
+    WriteUninstaller "$INSTDIR\uninstall.exe"
+    CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${EXE}"
+
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${EXE}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+    ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+SectionEnd
+
+Section "Start at sign-in" SectionAutostart
+    WriteRegStr HKCU "${RUN_KEY}" "${KEY}" '"$INSTDIR\${EXE}"'
+SectionEnd
+
+Section "Allow commands through Windows Firewall (asks for administrator rights)" SectionFirewall
+    !insertmacro RunNetshElevated 'advfirewall firewall add rule name="${FIREWALL_RULE}" dir=in action=allow protocol=UDP localport=${COMMAND_PORT} profile=private program="$INSTDIR\${EXE}"'
+    ; Remembered, so that the uninstaller removes the rule again.
+    ${If} $1 == 1
+        WriteRegDWORD HKCU "${UNINSTALL_KEY}" "FirewallRule" 1
+    ${EndIf}
+SectionEnd
+
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+    !insertmacro MUI_DESCRIPTION_TEXT ${SectionProgram} "The program, Qt and the runtime it needs."
+    !insertmacro MUI_DESCRIPTION_TEXT ${SectionAutostart} "Start the program in the tray whenever you sign in."
+    !insertmacro MUI_DESCRIPTION_TEXT ${SectionFirewall} "Let commands from the remote controller in: UDP port ${COMMAND_PORT}, private networks, this program only. Without the rule Windows asks on the first start."
+!insertmacro MUI_FUNCTION_DESCRIPTION_END
+
+; /AUTOSTART=0 and /FIREWALL=0 leave a section out; a silent install adds the firewall rule only
+; when it runs elevated, since it cannot ask.
+Function .onInit
+    ${GetParameters} $R0
+    ClearErrors
+    ${GetOptions} $R0 "/AUTOSTART=" $R1
+    ${IfNot} ${Errors}
+    ${AndIf} $R1 == "0"
+        !insertmacro UnselectSection ${SectionAutostart}
+    ${EndIf}
+    ClearErrors
+    ${GetOptions} $R0 "/FIREWALL=" $R1
+    ${IfNot} ${Errors}
+    ${AndIf} $R1 == "0"
+        !insertmacro UnselectSection ${SectionFirewall}
+    ${EndIf}
+FunctionEnd
+
+Section "Uninstall"
+    SetShellVarContext current
+    ; A running copy would keep its files.
+    nsExec::Exec 'taskkill /F /IM "${EXE}"'
+    Pop $0
+
+    ReadRegDWORD $0 HKCU "${UNINSTALL_KEY}" "FirewallRule"
+    ${If} $0 == 1
+        !insertmacro RunNetshElevated 'advfirewall firewall delete rule name="${FIREWALL_RULE}" program="$INSTDIR\${EXE}"'
+    ${EndIf}
+
+    Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+    DeleteRegValue HKCU "${RUN_KEY}" "${KEY}"
+    DeleteRegKey HKCU "${UNINSTALL_KEY}"
+
+    !include "${UNINSTALL_FILES_NSH}"
+    Delete "$INSTDIR\uninstall.exe"
+    RMDir "$INSTDIR"
+SectionEnd
