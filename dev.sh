@@ -85,6 +85,8 @@ run_tests() {
     build_windows
     log "Tests: Windows build under Wine"
     tools/ci/wine-ctest.sh build-mingw || failed=1
+    log "Tests: the Windows program and its installer end to end under Wine"
+    tests/wine-e2e/run.sh || failed=1
 
     if [ "$failed" -ne 0 ]; then
         log "Some tests failed"

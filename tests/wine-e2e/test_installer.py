@@ -1,0 +1,88 @@
+"""The installer as a Windows user runs it, silently: a per-user install with its Start menu
+entry, uninstall entry and sign-in start, the program started from there, and an uninstaller
+that takes all of it away again."""
+
+import glob
+import os
+import unittest
+
+from winestage import DIST_DIR, MINGW_BUILD_DIR, PROGRAM_EXE, shared_stage, wait_until
+
+PRODUCT = "Tamblex Slideshow Controller"
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\TamblexSlideshowController"
+RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
+RUN_VALUE = "TamblexSlideshowController"
+
+
+def installer_path():
+    found = glob.glob(os.path.join(MINGW_BUILD_DIR, "packages", "*-windows-x64-setup.exe"))
+    if len(found) != 1:
+        raise RuntimeError(f"expected one installer in {MINGW_BUILD_DIR}/packages, found {found}")
+    return found[0]
+
+
+def files_below(root):
+    return sorted(os.path.relpath(os.path.join(d, f), root)
+                  for d, _, files in os.walk(root) for f in files)
+
+
+def setUpModule():
+    global stage, install_dir, shortcut, install_dir_windows
+    stage = shared_stage()
+    # Where a per-user install goes, and where the Start menu keeps a user's own entries.
+    install_dir_windows = stage.environment("LOCALAPPDATA") + rf"\Programs\{PRODUCT}"
+    install_dir = os.path.join(stage.unix_path(stage.environment("LOCALAPPDATA")), "Programs",
+                               PRODUCT)
+    shortcut = os.path.join(stage.unix_path(stage.environment("APPDATA")), "Microsoft", "Windows",
+                            "Start Menu", "Programs", f"{PRODUCT}.lnk")
+
+
+class InstallerTest(unittest.TestCase):
+    def install(self, *options):
+        result = stage.run_in_pc(["wine", installer_path(), "/S", *options], timeout=300,
+                                 check=False)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.addCleanup(self.uninstall_if_there)
+
+    def uninstall(self):
+        uninstaller = os.path.join(install_dir, "uninstall.exe")
+        result = stage.run_in_pc(["wine", uninstaller, "/S"], check=False)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        # The uninstaller hands over to a copy of itself and returns at once.
+        wait_until(lambda: not os.path.exists(install_dir), "the installed folder to go", 120)
+
+    def uninstall_if_there(self):
+        if os.path.exists(os.path.join(install_dir, "uninstall.exe")):
+            self.uninstall()
+
+    def test_install_start_and_uninstall(self):
+        self.install()
+
+        self.assertEqual(files_below(install_dir), sorted(files_below(DIST_DIR) + ["uninstall.exe"]))
+        self.assertTrue(os.path.isfile(shortcut), shortcut)
+        entry = stage.reg_query(UNINSTALL_KEY)
+        self.assertEqual(entry["DisplayName"], PRODUCT)
+        self.assertEqual(entry["InstallLocation"], install_dir_windows)
+        self.assertEqual(entry["UninstallString"], f'"{install_dir_windows}\\uninstall.exe"')
+        self.assertRegex(entry["DisplayVersion"], r"^\d+\.\d+\.\d+$")
+        self.assertEqual(stage.reg_query(RUN_KEY).get(RUN_VALUE),
+                         f'"{install_dir_windows}\\{PROGRAM_EXE}"')
+
+        # The installed copy runs with what the installer put beside it, and stays one instance.
+        installed = os.path.join(install_dir_windows, PROGRAM_EXE)
+        program = stage.start_program_fully(installed, "installed-program.log")
+        second = stage.start_program(installed, "installed-second-program.log")
+        self.assertEqual(second.wait_exit(), 1)
+        self.assertTrue(program.running())
+
+        # The uninstaller ends the running program, then removes everything it put there.
+        self.uninstall()
+        program.wait_exit()
+        self.assertFalse(os.path.exists(shortcut))
+        self.assertIsNone(stage.reg_query(UNINSTALL_KEY))
+        self.assertNotIn(RUN_VALUE, stage.reg_query(RUN_KEY) or {})
+
+    def test_start_at_sign_in_can_be_left_out(self):
+        self.install("/AUTOSTART=0")
+        self.assertTrue(os.path.isfile(os.path.join(install_dir, PROGRAM_EXE)))
+        self.assertNotIn(RUN_VALUE, stage.reg_query(RUN_KEY) or {})
