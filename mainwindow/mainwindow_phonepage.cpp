@@ -3,6 +3,7 @@
 
 #include "logline.h"
 #include "phonepage/server.h"
+#include "qrcode.h"
 
 #include <QFile>
 #include <QFont>
@@ -10,8 +11,6 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QTimer>
-
-#include <qrcodegen.hpp>
 
 #include <map>
 
@@ -24,8 +23,6 @@ constexpr int CodeTop = 170;
 constexpr int CodeMaxSide = 190;
 constexpr int AddressTop = CodeTop + CodeMaxSide + 10;
 constexpr int AddressHeight = 64;
-// The light border a scanner needs around the code, in modules.
-constexpr int QuietZone = 4;
 
 phonePage::Asset assetFromResource(const QString &path, const char *contentType)
 {
@@ -33,25 +30,6 @@ phonePage::Asset assetFromResource(const QString &path, const char *contentType)
     file.open(QIODevice::ReadOnly);
     const QByteArray body = file.readAll();
     return {contentType, std::string(body.constData(), static_cast<std::size_t>(body.size()))};
-}
-
-// The code as black and white modules on a white border, scaled by a whole number so every
-// module stays sharp.
-QPixmap qrCodePixmap(const QString &text, int maxSide)
-{
-    const QByteArray utf8 = text.toUtf8();
-    const qrcodegen::QrCode code =
-        qrcodegen::QrCode::encodeText(utf8.constData(), qrcodegen::QrCode::Ecc::MEDIUM);
-    const int modules = code.getSize() + 2 * QuietZone;
-    QImage image(modules, modules, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    for (int y = 0; y < code.getSize(); ++y)
-        for (int x = 0; x < code.getSize(); ++x)
-            if (code.getModule(x, y))
-                image.setPixel(x + QuietZone, y + QuietZone, qRgb(0, 0, 0));
-    const int scale = qMax(1, maxSide / modules);
-    return QPixmap::fromImage(image.scaled(modules * scale, modules * scale, Qt::IgnoreAspectRatio,
-                                           Qt::FastTransformation));
 }
 
 } // namespace

@@ -1,0 +1,6 @@
+#include "qrcode.h"
+
+QPixmap qrCodePixmap(const QString &, int)
+{
+    return QPixmap();
+}
