@@ -23,12 +23,35 @@ def setUpModule():
     stage = shared_stage()
 
 
+class DebugOutputTest(unittest.TestCase):
+    """On a program of its own: the program logs only so many datagram lines a second, and the
+    other tests' bursts would spend them."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.debug_start = len(stage.debug.lines())
+        cls.program = stage.start_program_fully(log_name="program-debug.log")
+        cls.addClassCleanup(cls.program.close)
+
+    def test_debug_output_comes_in_order(self):
+        stage.send(b"first of the debug test", b"last\0not part of the text")
+        texts = ["first of the debug test", "last"]
+        lines = stage.debug.wait_for(
+            lambda lines: lines if any(l.endswith(" last") for l in lines) else None,
+            "the debug line of the last datagram")
+        # "<process id> <text>": only the program writes these.
+        texts_seen = [line.split(" ", 1)[1] for line in lines[self.debug_start:] if " " in line]
+        expected = STARTUP_LINES + [f"IP address: {stage.pair.pc_address}", "Service started"]
+        self.assertEqual([t for t in texts_seen if t in expected], expected)
+        first = texts_seen.index(texts[0])
+        self.assertEqual(texts_seen[first:first + 2], texts)
+
+
 class RunningProgramTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         # Listening before the start, so that the first beacon and debug line are caught too.
         cls.beacons = stage.capture(config.BEACON_PORT)
-        cls.debug_start = len(stage.debug.lines())
         cls.program = stage.start_program_fully()
         cls.addClassCleanup(cls.program.close)
         # Started after the program, so that the key window holds the focus.
@@ -59,19 +82,6 @@ class RunningProgramTest(unittest.TestCase):
         beacons = self.beacons.wait_for_count(3)
         self.assertEqual({b.payload for b in beacons}, {config.BEACON_PREFIX + address.encode()})
         self.assertEqual({b.source for b in beacons}, {address})
-
-    def test_debug_output_comes_in_order(self):
-        stage.send(b"first of the debug test", b"last\0not part of the text")
-        texts = ["first of the debug test", "last"]
-        lines = stage.debug.wait_for(
-            lambda lines: lines if any(l.endswith(" last") for l in lines) else None,
-            "the debug line of the last datagram")
-        # "<process id> <text>": only the program writes these.
-        texts_seen = [line.split(" ", 1)[1] for line in lines[self.debug_start:] if " " in line]
-        expected = STARTUP_LINES + [f"IP address: {stage.pair.pc_address}", "Service started"]
-        self.assertEqual([t for t in texts_seen if t in expected], expected)
-        first = texts_seen.index(texts[0])
-        self.assertEqual(texts_seen[first:first + 2], texts)
 
     def test_a_second_start_exits_1_while_the_first_runs(self):
         second = stage.start_program(log_name="second-program.log")

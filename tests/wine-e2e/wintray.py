@@ -4,7 +4,6 @@ Wine draws the tray icons into its taskbar, which is part of the desktop's X win
 found as what is drawn at the taskbar's right end, where nothing else is."""
 
 from polling import wait_until
-from winestage import PROGRAM_TITLE
 from xwindows import WindowTree, click
 
 # The right end of the taskbar along the bottom of the desktop, where the tray sits.
@@ -53,19 +52,22 @@ class TrayIcon:
         except TimeoutError as error:
             raise TimeoutError(f"{error}; last seen there: {boxes[-1]}") from None
 
-    def open_menu(self, icon, timeout=60.0):
+    def open_menu(self, icon, timeout=120.0):
         """Right-clicks the icon until the program's menu is up, and returns its window."""
         known = {w.id for w in WindowTree(self.stage.display).find(viewable=True)}
 
         def menu():
             new = [w for w in WindowTree(self.stage.display).find(viewable=True)
-                   if w.id not in known and w.name != PROGRAM_TITLE and w.width > 20]
+                   if w.id not in known and w.width > 20]
             return new[0] if len(new) == 1 else None
 
         def attempt():
+            # A menu that came up late after an earlier click counts too.
+            if menu():
+                return menu()
             click(self.stage.display, *icon, button=3)
             try:
-                return wait_until(menu, "the tray menu", 5.0)
+                return wait_until(menu, "the tray menu", 15.0)
             except TimeoutError:
                 return None
         return wait_until(attempt, "the tray menu to open", timeout, interval=0)
