@@ -1,7 +1,7 @@
 #include "applicationpalette.h"
 #include "commandline.h"
 #include "graphicsintegration.h"
-#include "mainwindow/logline.h"
+#include "log/logline.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/keyboardinput.h"
 #include "singleinstanceguard.h"

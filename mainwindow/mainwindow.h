@@ -1,7 +1,7 @@
 #pragma once
 
-#include "inflightlimit.h"
-#include "lineratelimit.h"
+#include "log/inflightlimit.h"
+#include "log/lineratelimit.h"
 #include "net/protocol.h"
 #include "phonepage/server.h"
 #include "platform/criticalsection.h"

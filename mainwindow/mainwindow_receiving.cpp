@@ -1,7 +1,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "logline.h"
+#include "log/logline.h"
 #include "net/socketendpoint.h"
 #include "net/workerthread.h"
 #include "platform/hostlookup.h"

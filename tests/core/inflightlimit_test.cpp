@@ -1,4 +1,4 @@
-#include "mainwindow/inflightlimit.h"
+#include "log/inflightlimit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The limit on datagram log lines: a burst at once, then a steady rate, and every line it holds
 // back counted.
-#include "mainwindow/lineratelimit.h"
+#include "log/lineratelimit.h"
 
 #include <QtTest>
 

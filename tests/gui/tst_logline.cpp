@@ -1,7 +1,7 @@
 // logLine writes one line per call: control and invisible format characters that a datagram may
 // carry are escaped, everything printable stands as it is.
 #include "debugcapture.h"
-#include "mainwindow/logline.h"
+#include "log/logline.h"
 
 #include <QtTest>
 
