@@ -42,7 +42,12 @@ SocketStatus Socket::create(int socketPort, platform::SystemError *error)
 {
     close();
     port = socketPort;
-    return statusOf(socket.open(), CreateFailed, error);
+    auto failedStep = platform::UdpSocket::OpenStep::CreateSocket;
+    const platform::SystemError opened = socket.open(&failedStep);
+    return statusOf(opened,
+                    failedStep == platform::UdpSocket::OpenStep::StartLibrary ? StartupFailed
+                                                                              : CreateFailed,
+                    error);
 }
 
 SocketStatus Socket::open(int localPort, bool skipBind, platform::SystemError *error)

@@ -19,7 +19,7 @@ enum SocketStatus : std::int32_t {
     CreateFailed = 6,
     BindFailed = 7,
     OptionFailed = 8,
-    StartupFailed = 9, // not returned: a failed start of the socket library is a CreateFailed
+    StartupFailed = 9, // the socket library (Winsock) could not be started
     SendFailed = 10,
     NotOpen = 11,
     ThreadFailed = 12, // the receive thread could not be created

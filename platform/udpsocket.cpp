@@ -25,15 +25,20 @@ UdpSocket &UdpSocket::operator=(UdpSocket &&other) noexcept
     return *this;
 }
 
-SystemError UdpSocket::open()
+SystemError UdpSocket::open(OpenStep *failedStep)
 {
     close();
-    if (const SystemError error = startSocketLibrary())
+    if (const SystemError error = startSocketLibrary()) {
+        if (failedStep)
+            *failedStep = OpenStep::StartLibrary;
         return error;
+    }
     libraryStarted = true;
     socketHandle = createUdpSocket();
     if (socketHandle != InvalidSocketHandle)
         return {};
+    if (failedStep)
+        *failedStep = OpenStep::CreateSocket;
     const SystemError error = SystemError::lastSocketError();
     close();
     return error;

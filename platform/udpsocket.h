@@ -27,9 +27,12 @@ public:
     UdpSocket(const UdpSocket &) = delete;
     UdpSocket &operator=(const UdpSocket &) = delete;
 
+    // The part of open() that failed.
+    enum class OpenStep { StartLibrary, CreateSocket };
+
     // Starts the library and creates the socket, closing whatever was held before. On failure
-    // nothing is held.
-    SystemError open();
+    // nothing is held, and `failedStep`, when given, says which part failed.
+    SystemError open(OpenStep *failedStep = nullptr);
     void close();
 
     bool isOpen() const { return socketHandle != InvalidSocketHandle; }
