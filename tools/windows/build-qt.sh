@@ -5,10 +5,9 @@
 #   tools/windows/build-qt.sh            build when missing, then print the prefix
 #   tools/windows/build-qt.sh --prefix   print the prefix the build goes to, build nothing
 #
-# The source is the same version as the machine's Linux Qt (qtbase5-dev), fetched with apt-get
-# through a private apt configuration that adds deb-src entries for the machine's own Debian
-# suites, so the machine's apt sources stay as they are. apt checks every file it fetches against
-# the signed Sources index; dpkg-source checks them once more when it unpacks.
+# The source is the same version as the machine's Linux Qt (qtbase5-dev), fetched and checked by
+# tools/windows/debian-source.sh (a private apt configuration; the machine's sources stay as they
+# are).
 #
 # The cache is keyed by the Qt version, the configure options and the compiler version, so a
 # change to any of them builds a new Qt beside the old one. Concurrent callers wait for one build.
@@ -57,41 +56,8 @@ fi
 work=$(mktemp -d "$cache_root/qt-work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# A private apt configuration: deb-src entries for the suites the machine already uses (its
-# enabled Debian sources, one-line or deb822), its own lists directory, nothing else touched.
-apt_dir="$work/apt"
-mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$file" ] || continue
-    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$file"
-done >"$apt_dir/sources.list"
-for file in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$file" ] || continue
-    sed 's/^Types:.*/Types: deb-src/' "$file" >"$apt_dir/sources.list.d/$(basename "$file")"
-done
-apt_options=(
-    -o "Dir::Etc::SourceList=$apt_dir/sources.list"
-    -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
-    -o "Dir::State::Lists=$apt_dir/lists"
-    -o "Dir::Cache=$apt_dir/cache"
-    -o "Debug::NoLocking=1"
-    # The private lists and downloads belong to the caller, which apt's own download user
-    # (_apt) may not be able to write: download as the caller.
-    -o "APT::Sandbox::User=$(id -un)"
-)
-
-log "Fetching the source of Qt $qt_version ($qt_source_package) through a private apt configuration"
-apt-get "${apt_options[@]}" -qq update
-(cd "$work" && apt-get "${apt_options[@]}" -qq source --download-only \
-    "$qt_source_package=$qt_version")
-dsc=$(ls "$work"/${qt_source_package}_*.dsc)
-log "Building from: $(cd "$work" && sha256sum ./*.dsc ./*.tar.* | tr '\n' ' ')"
-# dpkg-source checks each part against the checksums of the .dsc, which apt checked against the
-# signed Sources index (the .dsc's own signature needs a keyring the machine does not have).
-(cd "$work" && dpkg-source -x "$(basename "$dsc")" source >"$work/unpack.log" 2>&1) || {
-    cat "$work/unpack.log" >&2
-    die "unpacking the source failed"
-}
+log "Fetching the source of Qt $qt_version ($qt_source_package)"
+"$(dirname "$0")/debian-source.sh" "$qt_source_package" qtbase5-dev "$work/source" >/dev/null
 
 # configure finds the compilers through CROSS_COMPILE as <prefix>gcc and <prefix>g++; these
 # names point at the -posix ones (std::thread and friends need them).

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Unpacks the Debian source of a package the Windows build compiles from source (the machine has
-# it only as a Linux library), once per machine, into a cache outside the work tree, and prints
-# the unpacked directory.
+# it only as a Linux library) and prints the unpacked directory.
 #
-#   tools/windows/debian-source.sh SOURCE-PACKAGE BINARY-PACKAGE
+#   tools/windows/debian-source.sh SOURCE-PACKAGE BINARY-PACKAGE         once per machine, cached
+#   tools/windows/debian-source.sh SOURCE-PACKAGE BINARY-PACKAGE DIR     into DIR, not cached
 #
 # The version is that of BINARY-PACKAGE as installed, so the Windows build compiles what the
 # Linux build uses. The source comes through a private apt configuration with deb-src entries
-# for the machine's own Debian suites (as tools/windows/build-qt.sh fetches Qt's); apt checks
-# each file against the signed Sources index, dpkg-source once more when it unpacks.
+# for the machine's own Debian suites, so the machine's apt sources stay as they are; apt checks
+# each file against the signed Sources index, dpkg-source once more when it unpacks, and the
+# checksums of what was fetched are written to standard error.
 set -euo pipefail
 
 source_package=${1:?usage: $0 SOURCE-PACKAGE BINARY-PACKAGE}
@@ -19,17 +20,22 @@ die() { printf 'debian-source: %s\n' "$*" >&2; exit 1; }
 
 version=$(dpkg-query -W -f='${source:Version}' "$binary_package" 2>/dev/null) ||
     die "$binary_package is not installed; its version picks the source to unpack"
-target="$cache_root/src/$source_package-$version"
 
-mkdir -p "$cache_root/src"
-exec 9>"$cache_root/src/$source_package.lock"
-flock 9
-if [ -f "$target/.complete" ]; then
-    echo "$target"
-    exit 0
+if [ -n "${3:-}" ]; then
+    target=$3
+    mkdir -p "$(dirname "$target")"
+    work=$(mktemp -d "$(dirname "$target")/$source_package-work.XXXXXX")
+else
+    target="$cache_root/src/$source_package-$version"
+    mkdir -p "$cache_root/src"
+    exec 9>"$cache_root/src/$source_package.lock"
+    flock 9
+    if [ -f "$target/.complete" ]; then
+        echo "$target"
+        exit 0
+    fi
+    work=$(mktemp -d "$cache_root/src/$source_package-work.XXXXXX")
 fi
-
-work=$(mktemp -d "$cache_root/src/$source_package-work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 apt_dir="$work/apt"
@@ -48,16 +54,20 @@ apt_options=(
     -o "Dir::State::Lists=$apt_dir/lists"
     -o "Dir::Cache=$apt_dir/cache"
     -o "Debug::NoLocking=1"
+    # The private lists and downloads belong to the caller, which apt's own download user
+    # (_apt) may not be able to write: download as the caller.
+    -o "APT::Sandbox::User=$(id -un)"
 )
 apt-get "${apt_options[@]}" -qq update
 (cd "$work" && apt-get "${apt_options[@]}" -qq source --download-only \
     "$source_package=$version")
 dsc=$(ls "$work"/"${source_package}"_*.dsc)
+printf 'debian-source: unpacking %s\n' "$(cd "$work" && sha256sum ./*.dsc ./*.tar.* | tr '\n' ' ')" >&2
 (cd "$work" && dpkg-source -x "$(basename "$dsc")" source >"$work/unpack.log" 2>&1) || {
     cat "$work/unpack.log" >&2
     die "unpacking $source_package failed"
 }
 rm -rf "$target"
 mv "$work/source" "$target"
-echo "$version" >"$target/.complete"
+[ -n "${3:-}" ] || echo "$version" >"$target/.complete"
 echo "$target"
