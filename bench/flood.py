@@ -51,14 +51,6 @@ def run_sender(host, kind, seconds, after):
     print(sent, flush=True)
 
 
-def resident_kb(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    raise RuntimeError(f"no VmRSS for process {pid}")
-
-
 def cpu_seconds(pid):
     with open(f"/proc/{pid}/stat") as stat:
         fields = stat.read().rsplit(")", 1)[1].split()
@@ -90,6 +82,7 @@ def wait_quiet(program, keys, log_path, quiet_seconds=3.0, limit=600):
 
 def flood(kind, args):
     from desktop import Desktop
+    from processes import resident_kb
 
     with Desktop(f"bench-flood-{kind}") as desktop:
         program = desktop.start_program_fully()

@@ -39,7 +39,8 @@ IDLE_TARGET_MB = 35
 def measure_once(desktop, env, flood):
     import config
     from polling import wait_until
-    from test_flood import FLOOD_SENDER, resident_kb
+    from processes import resident_kb
+    from test_flood import FLOOD_SENDER
 
     beacons = desktop.capture(config.BEACON_PORT)
     start = time.monotonic()

@@ -128,3 +128,12 @@ class ChildOwner:
 
     def __exit__(self, *exc):
         self.close()
+
+
+def resident_kb(pid):
+    """The resident memory of a running process, in KiB."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise RuntimeError(f"no VmRSS for process {pid}")

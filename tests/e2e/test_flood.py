@@ -6,6 +6,7 @@ import unittest
 
 from desktop import Desktop
 from polling import wait_until
+from processes import resident_kb
 
 FLOOD_DATAGRAMS = 2_000_000
 # Without a bound the program keeps a queued event for every datagram it has not logged yet,
@@ -20,14 +21,6 @@ payload = b"RemoteCommand-SendKey-VK_RIGHT"
 for _ in range(count):
     s.sendto(payload, (host, 19617))
 """
-
-
-def resident_kb(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    raise RuntimeError(f"no VmRSS for process {pid}")
 
 
 class FloodTest(unittest.TestCase):
