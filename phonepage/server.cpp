@@ -118,16 +118,17 @@ bool Server::start(std::uint16_t port)
          "img-src 'self'; connect-src 'self'; manifest-src 'self'"},
     });
 
-    // Every request passes here first: the client's rate, then the token. Both refusals come
-    // before any route, so nothing behind them can be reached.
+    // Every request passes here first: the token, then the client's rate. Both refusals come
+    // before any route, so nothing behind them can be reached. The token comes first so that
+    // whoever lacks it gets the same plain 404 whatever they do, and spends nobody's rate.
     http.set_pre_routing_handler(
         [&run](const httplib::Request &request, httplib::Response &response) {
-            if (!run.rateLimit.tryTake(request.remote_addr)) {
-                refuse(response, 429, "Too Many Requests");
-                return httplib::Server::HandlerResponse::Handled;
-            }
             if (!sameToken(tokenOf(request.path), run.token)) {
                 refuse(response, 404, "Not Found");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            if (!run.rateLimit.tryTake(request.remote_addr)) {
+                refuse(response, 429, "Too Many Requests");
                 return httplib::Server::HandlerResponse::Handled;
             }
             return httplib::Server::HandlerResponse::Unhandled;

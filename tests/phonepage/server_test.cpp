@@ -155,6 +155,12 @@ TEST_F(PhonePageServer, HoldsEachClientToItsRate)
     }
     EXPECT_EQ(statuses, (std::vector<int>{204, 204, 204, 429, 429}));
     EXPECT_EQ(taken().size(), 3u);
+
+    // Without the token the answer stays the plain 404, however spent the client's rate is.
+    const auto tokenless = client.Post("/key/right");
+    ASSERT_TRUE(tokenless);
+    EXPECT_EQ(tokenless->status, 404);
+    EXPECT_EQ(taken().size(), 3u);
 }
 
 TEST_F(PhonePageServer, ARestartMakesANewTokenAndAStopClosesThePort)
