@@ -22,7 +22,7 @@ constexpr int ColumnWidth = 200;
 constexpr int CodeTop = 170;
 constexpr int CodeMaxSide = 190;
 constexpr int AddressTop = CodeTop + CodeMaxSide + 10;
-constexpr int AddressHeight = 64;
+constexpr int AddressLines = 3;
 
 phonePage::Asset assetFromResource(const QString &path, const char *contentType)
 {
@@ -55,7 +55,6 @@ void MainWindow::startPhonePage(std::uint16_t port)
     phonePageCode->setAlignment(Qt::AlignCenter);
     phonePageAddress = new QLabel(ui->centralWidget);
     phonePageAddress->setObjectName(QStringLiteral("phonePageAddress"));
-    phonePageAddress->setGeometry(ColumnLeft, AddressTop, ColumnWidth, AddressHeight);
     phonePageAddress->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     phonePageAddress->setStyleSheet(QStringLiteral("color: rgb(255, 255, 255);"));
     phonePageAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -63,6 +62,9 @@ void MainWindow::startPhonePage(std::uint16_t port)
     font.setStyleHint(QFont::Monospace);
     font.setFamily(QStringLiteral("monospace"));
     phonePageAddress->setFont(font);
+    // As tall as the lines of the font the system picked: fonts differ widely in line spacing.
+    phonePageAddress->setGeometry(ColumnLeft, AddressTop, ColumnWidth,
+                                  AddressLines * phonePageAddress->fontMetrics().lineSpacing());
 
     if (!phonePageServer->start(port)) {
         logLine(QStringLiteral("Phone page could not be started on port %1").arg(port));

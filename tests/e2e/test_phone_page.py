@@ -14,6 +14,7 @@ from desktop import Desktop
 from keys import kinds_and_keys, presses_and_releases
 from polling import wait_until
 from program import MAIN_WINDOW_MIN_SIZE
+from qrcodes import decode_qr_codes
 
 PHONE_PAGE_PORT = 19619
 # The buttons of the page and the keys they press.
@@ -25,13 +26,6 @@ BUTTON_COMMANDS = {"next": "RemoteCommand-SendKey-VK_RIGHT",
                    "track-next": "RemoteCommand-SendKey-VK_NEXT_TRACK"}
 PORTRAIT = (390, 844)
 LANDSCAPE = (844, 390)
-
-
-def decode_qr_codes(path):
-    """Every QR code zbarimg finds in an image, as text."""
-    result = subprocess.run(["zbarimg", "--quiet", "--raw", "-Sdisable", "-Sqrcode.enable", path],
-                            capture_output=True, text=True)
-    return result.stdout.split()
 
 
 def window_screenshot(display, window, path):

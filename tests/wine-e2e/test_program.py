@@ -6,16 +6,11 @@ import os
 import unittest
 
 from winestage import STARTUP_LINES, config, shared_stage
+from winkeys import VK_LEFT, VK_MEDIA_NEXT_TRACK, VK_MEDIA_PREV_TRACK, VK_RIGHT, presses
 from wintray import TrayIcon
 
-VK_LEFT, VK_RIGHT = 0x25, 0x27
-VK_MEDIA_NEXT_TRACK, VK_MEDIA_PREV_TRACK = 0xB0, 0xB1
 KEY_OF_COMMAND = {"left": VK_LEFT, "right": VK_RIGHT, "prev": VK_MEDIA_PREV_TRACK,
                   "next": VK_MEDIA_NEXT_TRACK}
-
-
-def presses(*keys):
-    return [(kind, key) for key in keys for kind in ("down", "up")]
 
 
 def setUpModule():

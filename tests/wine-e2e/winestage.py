@@ -222,13 +222,14 @@ class Stage:
     def start(self, argv, log_name):
         return self._stack.enter_context(WindowsProcess(self, argv, log_name))
 
-    def start_program(self, exe=None, log_name="program.log"):
-        return self.start([exe or windows_path(os.path.join(DIST_DIR, PROGRAM_EXE))], log_name)
+    def start_program(self, exe=None, log_name="program.log", args=()):
+        return self.start([exe or windows_path(os.path.join(DIST_DIR, PROGRAM_EXE)), *args],
+                          log_name)
 
-    def start_program_fully(self, exe=None, log_name="program.log"):
+    def start_program_fully(self, exe=None, log_name="program.log", args=()):
         """Starts the program and waits until it receives and shows its window."""
         before = len(self.debug.lines())
-        program = self.start_program(exe, log_name)
+        program = self.start_program(exe, log_name, args)
         self.debug.wait_for(
             lambda lines: any(line.endswith(" Service started") for line in lines[before:]),
             "the program's debug line \"Service started\"")

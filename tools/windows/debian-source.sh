@@ -2,8 +2,12 @@
 # Unpacks the Debian source of a package the Windows build compiles from source (the machine has
 # it only as a Linux library) and prints the unpacked directory.
 #
-#   tools/windows/debian-source.sh SOURCE-PACKAGE BINARY-PACKAGE         once per machine, cached
-#   tools/windows/debian-source.sh SOURCE-PACKAGE BINARY-PACKAGE DIR     into DIR, not cached
+#   tools/windows/debian-source.sh [--upstream] SOURCE-PACKAGE BINARY-PACKAGE       once per machine, cached
+#   tools/windows/debian-source.sh [--upstream] SOURCE-PACKAGE BINARY-PACKAGE DIR   into DIR, not cached
+#
+# --upstream unpacks only the upstream tarball of the source package, without Debian's changes:
+# for a package of which the Windows build compiles a file or two that Debian leaves as they are,
+# and whose Debian part the archive may not serve (qr-code-generator 1.8.0-1.1's is missing).
 #
 # The version is that of BINARY-PACKAGE as installed, so the Windows build compiles what the
 # Linux build uses. The source comes through a private apt configuration with deb-src entries
@@ -12,6 +16,11 @@
 # checksums of what was fetched are written to standard error.
 set -euo pipefail
 
+upstream_only=0
+if [ "${1:-}" = --upstream ]; then
+    upstream_only=1
+    shift
+fi
 source_package=${1:?usage: $0 SOURCE-PACKAGE BINARY-PACKAGE}
 binary_package=${2:?usage: $0 SOURCE-PACKAGE BINARY-PACKAGE}
 cache_root=${TAMBLEX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/tamblex}
@@ -27,6 +36,7 @@ if [ -n "${3:-}" ]; then
     work=$(mktemp -d "$(dirname "$target")/$source_package-work.XXXXXX")
 else
     target="$cache_root/src/$source_package-$version"
+    [ "$upstream_only" -eq 0 ] || target="$target-upstream"
     mkdir -p "$cache_root/src"
     exec 9>"$cache_root/src/$source_package.lock"
     flock 9
@@ -59,14 +69,24 @@ apt_options=(
     -o "APT::Sandbox::User=$(id -un)"
 )
 apt-get "${apt_options[@]}" -qq update
-(cd "$work" && apt-get "${apt_options[@]}" -qq source --download-only \
-    "$source_package=$version")
-dsc=$(ls "$work"/"${source_package}"_*.dsc)
-printf 'debian-source: unpacking %s\n' "$(cd "$work" && sha256sum ./*.dsc ./*.tar.* | tr '\n' ' ')" >&2
-(cd "$work" && dpkg-source -x "$(basename "$dsc")" source >"$work/unpack.log" 2>&1) || {
-    cat "$work/unpack.log" >&2
-    die "unpacking $source_package failed"
-}
+if [ "$upstream_only" -eq 1 ]; then
+    # apt checks the tarball against the signed Sources index as it does a whole source package.
+    (cd "$work" && apt-get "${apt_options[@]}" -qq source --download-only --tar-only \
+        "$source_package=$version")
+    tarball=$(ls "$work"/"${source_package}"_*.orig.tar.*)
+    printf 'debian-source: unpacking %s\n' "$(cd "$work" && sha256sum ./*.orig.tar.*)" >&2
+    mkdir "$work/source"
+    tar -xf "$tarball" -C "$work/source" --strip-components=1 --no-same-owner
+else
+    (cd "$work" && apt-get "${apt_options[@]}" -qq source --download-only \
+        "$source_package=$version")
+    dsc=$(ls "$work"/"${source_package}"_*.dsc)
+    printf 'debian-source: unpacking %s\n' "$(cd "$work" && sha256sum ./*.dsc ./*.tar.* | tr '\n' ' ')" >&2
+    (cd "$work" && dpkg-source -x "$(basename "$dsc")" source >"$work/unpack.log" 2>&1) || {
+        cat "$work/unpack.log" >&2
+        die "unpacking $source_package failed"
+    }
+fi
 rm -rf "$target"
 mv "$work/source" "$target"
 [ -n "${3:-}" ] || echo "$version" >"$target/.complete"

@@ -1,6 +1,0 @@
-#include "qrcode.h"
-
-QPixmap qrCodePixmap(const QString &, int)
-{
-    return QPixmap();
-}

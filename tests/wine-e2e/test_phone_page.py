@@ -1,0 +1,97 @@
+"""The phone page of the Windows program under Wine: the window shows the page's address as a QR
+code, and a browser in the controller namespace that opens what the code says presses keys in
+the focused window with its taps."""
+
+import os
+import re
+import unittest
+
+from winestage import shared_stage, wait_until  # first: it puts tests/e2e on the path
+from winkeys import VK_LEFT, VK_MEDIA_NEXT_TRACK, VK_MEDIA_PREV_TRACK, VK_RIGHT, presses
+
+from browser import Browser  # noqa: E402  (tests/e2e: Chromium in the controller namespace)
+from qrcodes import decode_qr_codes  # noqa: E402
+
+PHONE_PAGE_PORT = 19619
+BUTTON_KEYS = {"next": VK_RIGHT, "prev": VK_LEFT, "track-prev": VK_MEDIA_PREV_TRACK,
+               "track-next": VK_MEDIA_NEXT_TRACK}
+
+
+def setUpModule():
+    global stage
+    stage = shared_stage()
+
+
+class PhonePageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        before = len(stage.debug.lines())
+        cls.program = stage.start_program_fully(log_name="program-phone-page.log",
+                                                args=["--phone-page"])
+        cls.addClassCleanup(cls.program.close)
+        stage.debug.wait_for(
+            lambda lines: any(line.endswith(f" Phone page started on port {PHONE_PAGE_PORT}")
+                              for line in lines[before:]),
+            "the program's debug line about the phone page")
+
+        # What the window shows is all the browser gets: the address in the QR code.
+        cls.window_shot = os.path.join(stage.artifacts, "window-with-qr-code.png")
+
+        def address_in_window():
+            window = stage.main_window()
+            shot = stage.display.tool(["import", "-window", "root", "-crop",
+                                       f"{window.width}x{window.height}+{window.x}+{window.y}",
+                                       "+repage", cls.window_shot])
+            return shot.returncode == 0 and decode_qr_codes(cls.window_shot)
+        cls.codes = wait_until(address_in_window, "a readable QR code in the window")
+
+        cls.browser = Browser(stage.pair, os.path.join(stage.artifacts, "browser.log"))
+        cls.addClassCleanup(cls.browser.close)
+        cls.title = cls.browser.open(cls.codes[0])
+        # Started after the program, so that the key window holds the focus.
+        cls.keys = stage.start_key_window()
+        cls.addClassCleanup(cls.keys.close)
+
+    def test_the_code_holds_the_pc_address_port_and_a_token(self):
+        self.assertEqual(len(self.codes), 1, self.codes)
+        self.assertRegex(self.codes[0], rf"^http://{re.escape(stage.pair.pc_address)}:"
+                                        rf"{PHONE_PAGE_PORT}/[0-9a-f]{{32}}/$")
+        self.assertEqual(self.title, "Slides remote")
+
+    def test_the_address_below_the_code_shows_its_three_lines_whole(self):
+        # Rows of the window's right half with light pixels (text, drawn smooth), in bands: the
+        # address, the host name, the code (the tallest), then the page's address in three
+        # lines. A label too short for the font clips its last lines to a stripe or to nothing.
+        window = stage.main_window()
+        # Inside the frame, whose light edges would count as bands of their own.
+        left, width, height = window.width // 2, window.width // 2 - 20, window.height - 8
+        pixels = stage.pixels(window.x + left, window.y, width, height)
+        bands, start = [], None
+        for row in range(height):
+            line = pixels[row * width * 3:(row + 1) * width * 3]
+            light = any(min(line[i:i + 3]) >= 0x80 for i in range(0, len(line), 3))
+            if light and start is None:
+                start = row
+            elif not light and start is not None:
+                bands.append(row - start)
+                start = None
+        code = bands.index(max(bands))
+        address = bands[code + 1:]
+        self.assertEqual(len(address), 3, f"bands of light rows: {bands}")
+        self.assertGreaterEqual(min(address), 7, f"bands of light rows: {bands}")
+
+    def test_each_button_presses_its_key_in_order(self):
+        buttons = ["next", "prev", "track-prev", "track-next"]
+        for button in buttons:
+            self.browser.click(button)
+        self.assertEqual(self.keys.take(8), presses(*(BUTTON_KEYS[b] for b in buttons)))
+        self.assertFalse(self.keys.lost_focus())
+
+    def test_without_the_token_nothing_is_pressed_and_the_answer_is_404(self):
+        for method, path in (("GET", "/"), ("POST", "/key/right"),
+                             ("POST", "/00000000000000000000000000000000/key/right")):
+            with self.subTest(method=method, path=path):
+                self.assertEqual(self.browser.fetch(method, path), (404, "Not Found"))
+        # A tap after them: its key must be the very next one.
+        self.browser.click("prev")
+        self.assertEqual(self.keys.take(2), presses(VK_LEFT))
