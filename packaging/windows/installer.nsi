@@ -1,14 +1,16 @@
 ; The Windows installer: a per-user install of the deployed program folder, with a Start menu
-; entry, an optional start at sign-in and an optional firewall rule for the command port.
+; entry, the phone page as an option, an optional start at sign-in and optional firewall rules for
+; the command port and the phone page's port.
 ;
 ; Built by packaging/windows/make-installer.cmake, which defines
 ;   VERSION, VERSION_QUAD, PUBLISHER, ICON, OUTFILE, and FILES_NSH and UNINSTALL_FILES_NSH (what
 ;   to install from the deployed folder, and what to delete again).
 ;
 ; Command line (besides NSIS's own /S and /D=):
+;   /PHONEPAGE=0|1   start the program with its phone page (--phone-page; default 0)
 ;   /AUTOSTART=0|1   start the program at sign-in (default 1)
-;   /FIREWALL=0|1    add the firewall rule (default 1; it needs administrator rights, so a silent
-;                    install adds it only when already running elevated)
+;   /FIREWALL=0|1    add the firewall rules (default 1; they need administrator rights, so a
+;                    silent install adds them only when already running elevated)
 Unicode true
 Target amd64-unicode
 ManifestDPIAware true
@@ -26,7 +28,14 @@ SetCompressor /SOLID lzma
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${KEY}"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 !define COMMAND_PORT 19617
+!define PHONE_PAGE_PORT 19619
 !define FIREWALL_RULE "${PRODUCT} (UDP ${COMMAND_PORT})"
+!define PHONE_PAGE_FIREWALL_RULE "${PRODUCT} phone page (TCP ${PHONE_PAGE_PORT})"
+!define FIREWALL_RULE_ADD "advfirewall firewall add rule dir=in action=allow profile=private"
+!define FIREWALL_RULE_DELETE "advfirewall firewall delete rule"
+
+; What the shortcuts and the start at sign-in pass to the program: empty, or --phone-page.
+Var ProgramArguments
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -45,6 +54,7 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${EXE}"
+!define MUI_FINISHPAGE_RUN_PARAMETERS "$ProgramArguments"
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -53,17 +63,20 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
-; Runs netsh with administrator rights: directly when the installer already has them, otherwise
-; through the elevation prompt, which only an interactive run may show. $1 says whether it ran.
-!macro RunNetshElevated ARGUMENTS
+; Runs two netsh commands with administrator rights: directly when the installer already has
+; them, otherwise through one elevation prompt (for a command processor that runs both), which
+; only an interactive run may show. $1 says whether they ran.
+!macro RunNetshElevated FIRST SECOND
     StrCpy $1 1
     UserInfo::GetAccountType
     Pop $0
     ${If} $0 == "Admin"
-        nsExec::Exec 'netsh ${ARGUMENTS}'
+        nsExec::Exec 'netsh ${FIRST}'
+        Pop $0
+        nsExec::Exec 'netsh ${SECOND}'
         Pop $0
     ${ElseIfNot} ${Silent}
-        ExecShellWait "runas" "netsh" '${ARGUMENTS}' SW_HIDE
+        ExecShellWait "runas" "$SYSDIR\cmd.exe" '/c netsh ${FIRST} & netsh ${SECOND}' SW_HIDE
     ${Else}
         StrCpy $1 0
     ${EndIf}
@@ -75,7 +88,6 @@ Section "${PRODUCT}" SectionProgram
     SetOutPath "$INSTDIR"
     !include "${FILES_NSH}"
     WriteUninstaller "$INSTDIR\uninstall.exe"
-    CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${EXE}"
 
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -90,13 +102,27 @@ Section "${PRODUCT}" SectionProgram
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
-Section "Start at sign-in" SectionAutostart
-    WriteRegStr HKCU "${RUN_KEY}" "${KEY}" '"$INSTDIR\${EXE}"'
+Section /o "Phone page" SectionPhonePage
+    StrCpy $ProgramArguments "--phone-page"
 SectionEnd
 
-Section "Allow commands through Windows Firewall (asks for administrator rights)" SectionFirewall
-    !insertmacro RunNetshElevated 'advfirewall firewall add rule name="${FIREWALL_RULE}" dir=in action=allow protocol=UDP localport=${COMMAND_PORT} profile=private program="$INSTDIR\${EXE}"'
-    ; Remembered, so that the uninstaller removes the rule again.
+Section "-Start menu entry"
+    CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${EXE}" "$ProgramArguments"
+SectionEnd
+
+Section "Start at sign-in" SectionAutostart
+    ${If} $ProgramArguments == ""
+        WriteRegStr HKCU "${RUN_KEY}" "${KEY}" '"$INSTDIR\${EXE}"'
+    ${Else}
+        WriteRegStr HKCU "${RUN_KEY}" "${KEY}" '"$INSTDIR\${EXE}" $ProgramArguments'
+    ${EndIf}
+SectionEnd
+
+Section "Allow through Windows Firewall (asks for administrator rights)" SectionFirewall
+    !insertmacro RunNetshElevated \
+        '${FIREWALL_RULE_ADD} name="${FIREWALL_RULE}" protocol=UDP localport=${COMMAND_PORT} program="$INSTDIR\${EXE}"' \
+        '${FIREWALL_RULE_ADD} name="${PHONE_PAGE_FIREWALL_RULE}" protocol=TCP localport=${PHONE_PAGE_PORT} program="$INSTDIR\${EXE}"'
+    ; Remembered, so that the uninstaller removes the rules again.
     ${If} $1 == 1
         WriteRegDWORD HKCU "${UNINSTALL_KEY}" "FirewallRule" 1
     ${EndIf}
@@ -104,14 +130,21 @@ SectionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
     !insertmacro MUI_DESCRIPTION_TEXT ${SectionProgram} "The program, Qt and the runtime it needs."
+    !insertmacro MUI_DESCRIPTION_TEXT ${SectionPhonePage} "Also serve a page that drives the slides from a phone's browser: the window shows a QR code to scan. Only those who can see the code can use it."
     !insertmacro MUI_DESCRIPTION_TEXT ${SectionAutostart} "Start the program in the tray whenever you sign in."
-    !insertmacro MUI_DESCRIPTION_TEXT ${SectionFirewall} "Let commands from the remote controller in: UDP port ${COMMAND_PORT}, private networks, this program only. Without the rule Windows asks on the first start."
+    !insertmacro MUI_DESCRIPTION_TEXT ${SectionFirewall} "Let the remote controller in (UDP port ${COMMAND_PORT}) and phones to the phone page (TCP port ${PHONE_PAGE_PORT}): private networks, this program only. Without the rules Windows asks on the first start."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
-; /AUTOSTART=0 and /FIREWALL=0 leave a section out; a silent install adds the firewall rule only
-; when it runs elevated, since it cannot ask.
+; /PHONEPAGE=1 adds the phone page, /AUTOSTART=0 and /FIREWALL=0 leave a section out; a silent
+; install adds the firewall rules only when it runs elevated, since it cannot ask.
 Function .onInit
     ${GetParameters} $R0
+    ClearErrors
+    ${GetOptions} $R0 "/PHONEPAGE=" $R1
+    ${IfNot} ${Errors}
+    ${AndIf} $R1 == "1"
+        !insertmacro SelectSection ${SectionPhonePage}
+    ${EndIf}
     ClearErrors
     ${GetOptions} $R0 "/AUTOSTART=" $R1
     ${IfNot} ${Errors}
@@ -134,7 +167,9 @@ Section "Uninstall"
 
     ReadRegDWORD $0 HKCU "${UNINSTALL_KEY}" "FirewallRule"
     ${If} $0 == 1
-        !insertmacro RunNetshElevated 'advfirewall firewall delete rule name="${FIREWALL_RULE}" program="$INSTDIR\${EXE}"'
+        !insertmacro RunNetshElevated \
+            '${FIREWALL_RULE_DELETE} name="${FIREWALL_RULE}" program="$INSTDIR\${EXE}"' \
+            '${FIREWALL_RULE_DELETE} name="${PHONE_PAGE_FIREWALL_RULE}" program="$INSTDIR\${EXE}"'
     ${EndIf}
 
     Delete "$SMPROGRAMS\${PRODUCT}.lnk"

@@ -1,12 +1,14 @@
 """The installer as a Windows user runs it, silently: a per-user install with its Start menu
-entry, uninstall entry and sign-in start, the program started from there, and an uninstaller
-that takes all of it away again."""
+entry, uninstall entry and sign-in start, the program started from there, its options (the phone
+page, the firewall rules), and an uninstaller that takes all of it away again."""
 
 import glob
 import os
+import shutil
 import unittest
 
-from winestage import DIST_DIR, MINGW_BUILD_DIR, PROGRAM_EXE, shared_stage, wait_until
+from winestage import (DIST_DIR, HELPERS_DIR, MINGW_BUILD_DIR, PROGRAM_EXE, shared_stage,
+                       wait_until)
 
 PRODUCT = "Tamblex Slideshow Controller"
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\TamblexSlideshowController"
@@ -26,9 +28,21 @@ def files_below(root):
                   for d, _, files in os.walk(root) for f in files)
 
 
+def shortcut_arguments(path):
+    """Whether a Start menu shortcut passes --phone-page (its arguments are stored in UTF-16)."""
+    with open(path, "rb") as file:
+        return "--phone-page" if "--phone-page".encode("utf-16-le") in file.read() else ""
+
+
 def setUpModule():
-    global stage, install_dir, shortcut, install_dir_windows
+    global stage, install_dir, shortcut, install_dir_windows, netsh_log
     stage = shared_stage()
+    # Wine's netsh keeps no firewall rules: a stand-in records what the installer asks of it.
+    system32 = stage.unix_path(r"C:\windows\system32")
+    shutil.copy(os.path.join(HELPERS_DIR, "tamblex-wine-netshrecorder.exe"),
+                os.path.join(system32, "netsh.exe"))
+    stage.reg_add(r"HKCU\Software\Wine\DllOverrides", "netsh.exe", "native")
+    netsh_log = os.path.join(system32, "netsh.log")
     # Where a per-user install goes, and where the Start menu keeps a user's own entries.
     install_dir_windows = stage.environment("LOCALAPPDATA") + rf"\Programs\{PRODUCT}"
     install_dir = os.path.join(stage.unix_path(stage.environment("LOCALAPPDATA")), "Programs",
@@ -60,6 +74,7 @@ class InstallerTest(unittest.TestCase):
 
         self.assertEqual(files_below(install_dir), sorted(files_below(DIST_DIR) + ["uninstall.exe"]))
         self.assertTrue(os.path.isfile(shortcut), shortcut)
+        self.assertEqual(shortcut_arguments(shortcut), "")
         entry = stage.reg_query(UNINSTALL_KEY)
         self.assertEqual(entry["DisplayName"], PRODUCT)
         self.assertEqual(entry["InstallLocation"], install_dir_windows)
@@ -81,6 +96,38 @@ class InstallerTest(unittest.TestCase):
         self.assertFalse(os.path.exists(shortcut))
         self.assertIsNone(stage.reg_query(UNINSTALL_KEY))
         self.assertNotIn(RUN_VALUE, stage.reg_query(RUN_KEY) or {})
+
+    def netsh_calls(self):
+        try:
+            with open(netsh_log, encoding="utf-8") as log:
+                calls = log.read().splitlines()
+        except FileNotFoundError:
+            calls = []
+        fresh, self._netsh_seen = calls[getattr(self, "_netsh_seen", 0):], len(calls)
+        return fresh
+
+    def test_firewall_rules_for_commands_and_phone_page_come_and_go(self):
+        self.netsh_calls()
+        self.install("/AUTOSTART=0")
+        program = f'program="{install_dir_windows}\\{PROGRAM_EXE}"'
+        add = "advfirewall firewall add rule dir=in action=allow profile=private"
+        self.assertEqual(self.netsh_calls(), [
+            f'{add} name="{PRODUCT} (UDP 19617)" protocol=UDP localport=19617 {program}',
+            f'{add} name="{PRODUCT} phone page (TCP 19619)" protocol=TCP localport=19619 {program}',
+        ])
+        self.uninstall()
+        self.assertEqual(self.netsh_calls(), [
+            f'advfirewall firewall delete rule name="{PRODUCT} (UDP 19617)" {program}',
+            f'advfirewall firewall delete rule name="{PRODUCT} phone page (TCP 19619)" {program}',
+        ])
+
+    def test_the_phone_page_option_starts_the_program_with_it(self):
+        self.netsh_calls()
+        self.install("/PHONEPAGE=1", "/FIREWALL=0")
+        self.assertEqual(shortcut_arguments(shortcut), "--phone-page")
+        self.assertEqual(stage.reg_query(RUN_KEY).get(RUN_VALUE),
+                         f'"{install_dir_windows}\\{PROGRAM_EXE}" --phone-page')
+        self.assertEqual(self.netsh_calls(), [])
 
     def test_start_at_sign_in_can_be_left_out(self):
         self.install("/AUTOSTART=0")
