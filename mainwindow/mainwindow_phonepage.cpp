@@ -22,7 +22,6 @@ constexpr int ColumnWidth = 200;
 constexpr int CodeTop = 170;
 constexpr int CodeMaxSide = 190;
 constexpr int AddressTop = CodeTop + CodeMaxSide + 10;
-constexpr int AddressLines = 3;
 
 phonePage::Asset assetFromResource(const QString &path, const char *contentType)
 {
@@ -30,6 +29,14 @@ phonePage::Asset assetFromResource(const QString &path, const char *contentType)
     file.open(QIODevice::ReadOnly);
     const QByteArray body = file.readAll();
     return {contentType, std::string(body.constData(), static_cast<std::size_t>(body.size()))};
+}
+
+// The label as tall as its text needs in the font the system picked: fonts differ widely in line
+// spacing, and a selectable label adds margins of its own.
+void setTextAndFit(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->resize(ColumnWidth, label->sizeHint().height());
 }
 
 } // namespace
@@ -62,13 +69,11 @@ void MainWindow::startPhonePage(std::uint16_t port)
     font.setStyleHint(QFont::Monospace);
     font.setFamily(QStringLiteral("monospace"));
     phonePageAddress->setFont(font);
-    // As tall as the lines of the font the system picked: fonts differ widely in line spacing.
-    phonePageAddress->setGeometry(ColumnLeft, AddressTop, ColumnWidth,
-                                  AddressLines * phonePageAddress->fontMetrics().lineSpacing());
+    phonePageAddress->move(ColumnLeft, AddressTop);
 
     if (!phonePageServer->start(port)) {
         logLine(QStringLiteral("Phone page could not be started on port %1").arg(port));
-        phonePageAddress->setText(tr("Phone page unavailable:\nport %1 is in use").arg(port));
+        setTextAndFit(phonePageAddress, tr("Phone page unavailable:\nport %1 is in use").arg(port));
         phonePageServer.reset();
         return;
     }
@@ -86,7 +91,7 @@ void MainWindow::showPhonePageAddress()
     if (ipAddress.isEmpty()) {
         // No network yet (or no more): an address without a host would lead nowhere.
         phonePageCode->clear();
-        phonePageAddress->setText(tr("Phone page: waiting for\na network connection"));
+        setTextAndFit(phonePageAddress, tr("Phone page: waiting for\na network connection"));
         return;
     }
     // The port comes from the bound server, the token from its path.
@@ -96,9 +101,9 @@ void MainWindow::showPhonePageAddress()
     phonePageCode->setPixmap(qrCodePixmap(origin + path, CodeMaxSide));
     // Broken where a reader would break it: the origin, then the token in two halves.
     const QString token = path.mid(1, path.size() - 2);
-    phonePageAddress->setText(origin + QStringLiteral("/\n") + token.left(token.size() / 2) +
-                              QStringLiteral("\n") + token.mid(token.size() / 2) +
-                              QStringLiteral("/"));
+    setTextAndFit(phonePageAddress, origin + QStringLiteral("/\n") + token.left(token.size() / 2) +
+                                        QStringLiteral("\n") + token.mid(token.size() / 2) +
+                                        QStringLiteral("/"));
 }
 
 void MainWindow::stopPhonePage()

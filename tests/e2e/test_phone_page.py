@@ -15,6 +15,7 @@ from keys import kinds_and_keys, presses_and_releases
 from polling import wait_until
 from program import MAIN_WINDOW_MIN_SIZE
 from qrcodes import decode_qr_codes
+from textbands import light_row_bands, lines_below_tallest
 
 PHONE_PAGE_PORT = 19619
 # The buttons of the page and the keys they press.
@@ -159,6 +160,24 @@ class PhonePageTest(unittest.TestCase):
         late = self.keys.take(0)
         self.assertIn(kinds_and_keys(late), ([], presses_and_releases("Right")))
         self.tap_marker_and_expect_only_it()
+
+    def test_the_address_below_the_code_shows_its_three_lines_whole(self):
+        # In the window's right half: the address, the host name, the code (the tallest), then
+        # the page's address in three lines. A label too short for the font clips its last
+        # lines, or cuts them off.
+        window = self.program.main_window()
+        left, width = MAIN_WINDOW_MIN_SIZE[0] // 2, MAIN_WINDOW_MIN_SIZE[0] // 2 - 10
+        height = MAIN_WINDOW_MIN_SIZE[1]
+        shot = self.desktop.display.tool(
+            ["import", "-window", "root", "-crop", f"{width}x{height}+{window.x + left}+{window.y}",
+             "+repage", "-depth", "8", "rgb:-"], text=False)
+        self.assertEqual(shot.returncode, 0, shot.stderr)
+        bands = light_row_bands(shot.stdout, width, height)
+        address = lines_below_tallest(bands)
+        self.assertEqual(len(address), 3, f"bands of light rows: {bands}")
+        # The middle line is half the token, the last one the other half and a slash, which
+        # reaches as high and as low as any hex digit: a clipped last line is shorter.
+        self.assertGreaterEqual(address[2], address[1], f"bands of light rows: {bands}")
 
     def test_screenshots_of_the_page_and_the_window(self):
         """Saves the pictures the README describes; a person looks at them."""

@@ -11,6 +11,7 @@ from winkeys import VK_LEFT, VK_MEDIA_NEXT_TRACK, VK_MEDIA_PREV_TRACK, VK_RIGHT,
 
 from browser import Browser  # noqa: E402  (tests/e2e: Chromium in the controller namespace)
 from qrcodes import decode_qr_codes  # noqa: E402
+from textbands import light_row_bands, lines_below_tallest  # noqa: E402
 
 PHONE_PAGE_PORT = 19619
 BUTTON_KEYS = {"next": VK_RIGHT, "prev": VK_LEFT, "track-prev": VK_MEDIA_PREV_TRACK,
@@ -59,26 +60,19 @@ class PhonePageTest(unittest.TestCase):
         self.assertEqual(self.title, "Slides remote")
 
     def test_the_address_below_the_code_shows_its_three_lines_whole(self):
-        # Rows of the window's right half with light pixels (text, drawn smooth), in bands: the
-        # address, the host name, the code (the tallest), then the page's address in three
-        # lines. A label too short for the font clips its last lines to a stripe or to nothing.
+        # In the window's right half: the address, the host name, the code (the tallest), then
+        # the page's address in three lines. A label too short for the font clips its last
+        # lines, or cuts them off.
         window = stage.main_window()
         # Inside the frame, whose light edges would count as bands of their own.
         left, width, height = window.width // 2, window.width // 2 - 20, window.height - 8
-        pixels = stage.pixels(window.x + left, window.y, width, height)
-        bands, start = [], None
-        for row in range(height):
-            line = pixels[row * width * 3:(row + 1) * width * 3]
-            light = any(min(line[i:i + 3]) >= 0x80 for i in range(0, len(line), 3))
-            if light and start is None:
-                start = row
-            elif not light and start is not None:
-                bands.append(row - start)
-                start = None
-        code = bands.index(max(bands))
-        address = bands[code + 1:]
+        bands = light_row_bands(stage.pixels(window.x + left, window.y, width, height), width,
+                                height)
+        address = lines_below_tallest(bands)
         self.assertEqual(len(address), 3, f"bands of light rows: {bands}")
-        self.assertGreaterEqual(min(address), 7, f"bands of light rows: {bands}")
+        # The middle line is half the token, the last one the other half and a slash, which
+        # reaches as high and as low as any hex digit: a clipped last line is shorter.
+        self.assertGreaterEqual(address[2], address[1], f"bands of light rows: {bands}")
 
     def test_each_button_presses_its_key_in_order(self):
         buttons = ["next", "prev", "track-prev", "track-next"]
