@@ -20,8 +20,9 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-sys.path.insert(0, os.path.join(HERE, "..", "netns"))
+# After this folder, whose test modules may share a name with those of tests/e2e.
+sys.path.append(os.path.join(HERE, "..", "e2e"))
+sys.path.append(os.path.join(HERE, "..", "netns"))
 
 import config  # noqa: E402  (tests/e2e: the Linux tamblex-remote, ports, the beacon prefix)
 from netns import NamespacePair  # noqa: E402
