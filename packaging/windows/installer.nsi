@@ -88,6 +88,8 @@ Section "${PRODUCT}" SectionProgram
     SetOutPath "$INSTDIR"
     !include "${FILES_NSH}"
     WriteUninstaller "$INSTDIR\uninstall.exe"
+    ; Over an earlier install, only the options chosen now may remain.
+    DeleteRegValue HKCU "${RUN_KEY}" "${KEY}"
 
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"

@@ -129,6 +129,12 @@ class InstallerTest(unittest.TestCase):
                          f'"{install_dir_windows}\\{PROGRAM_EXE}" --phone-page')
         self.assertEqual(self.netsh_calls(), [])
 
+    def test_an_install_over_an_earlier_one_keeps_only_the_options_chosen_now(self):
+        self.install("/PHONEPAGE=1", "/FIREWALL=0")
+        self.install("/AUTOSTART=0", "/FIREWALL=0")
+        self.assertNotIn(RUN_VALUE, stage.reg_query(RUN_KEY) or {})
+        self.assertEqual(shortcut_arguments(shortcut), "")
+
     def test_start_at_sign_in_can_be_left_out(self):
         self.install("/AUTOSTART=0")
         self.assertTrue(os.path.isfile(os.path.join(install_dir, PROGRAM_EXE)))
