@@ -8,6 +8,8 @@ Installs into the machine's /usr, so it runs as root on a CI machine, from dev.s
 
 import glob
 import os
+import shlex
+import shutil
 import struct
 import subprocess
 import sys
@@ -106,6 +108,19 @@ class PackageContentsTest(unittest.TestCase):
                 self.assertIn(library, depends)
 
 
+def desktop_action_command(entry, action):
+    """The command line of one of a menu entry's actions, split as a desktop splits it."""
+    section = None
+    with open(entry, encoding="utf-8") as file:
+        for line in file:
+            line = line.strip()
+            if line.startswith("["):
+                section = line
+            elif section == f"[Desktop Action {action}]" and line.startswith("Exec="):
+                return shlex.split(line[len("Exec="):])
+    raise LookupError(f"no action {action} in {entry}")
+
+
 @unittest.skipUnless(os.geteuid() == 0, "installing a package needs root")
 class InstalledPackageTest(unittest.TestCase):
     """Installed with apt-get, run from /usr/bin as a user starts it, then purged."""
@@ -138,6 +153,15 @@ class InstalledPackageTest(unittest.TestCase):
             self.assertEqual(kinds_and_keys(keys.take(2)), presses_and_releases("Right"))
             beacon = beacons.wait_for_count(1)[0]
             self.assertEqual(beacon.payload, config.BEACON_PREFIX + desktop.pair.pc_address.encode())
+            program.signal(15)
+            self.assertEqual(program.wait_exit(), 0)
+
+            # The menu entry's other action: the program with its phone page.
+            command = desktop_action_command(
+                f"/usr/share/applications/{APP_ID}.desktop", "phone-page")
+            self.assertEqual(shutil.which(command[0]), config.PROGRAM)
+            program = desktop.start_program_fully(args=command[1:])
+            program.log.wait_for_line("Phone page started on port 19619")
             program.signal(15)
             self.assertEqual(program.wait_exit(), 0)
 
