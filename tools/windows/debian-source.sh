@@ -2,8 +2,10 @@
 # Unpacks the Debian source of a package the Windows build compiles from source (the machine has
 # it only as a Linux library) and prints the unpacked directory.
 #
-#   tools/windows/debian-source.sh [--upstream] SOURCE-PACKAGE BINARY-PACKAGE       once per machine, cached
-#   tools/windows/debian-source.sh [--upstream] SOURCE-PACKAGE BINARY-PACKAGE DIR   into DIR, not cached
+#   tools/windows/debian-source.sh [--upstream] SOURCE BINARY       once per machine, cached
+#   tools/windows/debian-source.sh [--upstream] SOURCE BINARY DIR   into DIR, not cached
+#
+# SOURCE is the source package, BINARY one of the binary packages built from it.
 #
 # --upstream unpacks only the upstream tarball of the source package, without Debian's changes:
 # for a package of which the Windows build compiles a file or two that Debian leaves as they are,
@@ -21,8 +23,8 @@ if [ "${1:-}" = --upstream ]; then
     upstream_only=1
     shift
 fi
-source_package=${1:?usage: $0 SOURCE-PACKAGE BINARY-PACKAGE}
-binary_package=${2:?usage: $0 SOURCE-PACKAGE BINARY-PACKAGE}
+source_package=${1:?usage: $0 [--upstream] SOURCE BINARY [DIR]}
+binary_package=${2:?usage: $0 [--upstream] SOURCE BINARY [DIR]}
 cache_root=${TAMBLEX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/tamblex}
 
 die() { printf 'debian-source: %s\n' "$*" >&2; exit 1; }
