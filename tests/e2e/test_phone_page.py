@@ -176,8 +176,9 @@ class PhonePageTest(unittest.TestCase):
         address = lines_below_tallest(bands)
         self.assertEqual(len(address), 3, f"bands of light rows: {bands}")
         # The middle line is half the token, the last one the other half and a slash, which
-        # reaches as high and as low as any hex digit: a clipped last line is shorter.
-        self.assertGreaterEqual(address[2], address[1], f"bands of light rows: {bands}")
+        # reaches below the digits and about as high as the tallest letters (a pixel less in
+        # some fonts): a clipped last line is shorter still.
+        self.assertGreaterEqual(address[2], address[1] - 1, f"bands of light rows: {bands}")
 
     def test_screenshots_of_the_page_and_the_window(self):
         """Saves the pictures the README describes; a person looks at them."""

@@ -71,8 +71,9 @@ class PhonePageTest(unittest.TestCase):
         address = lines_below_tallest(bands)
         self.assertEqual(len(address), 3, f"bands of light rows: {bands}")
         # The middle line is half the token, the last one the other half and a slash, which
-        # reaches as high and as low as any hex digit: a clipped last line is shorter.
-        self.assertGreaterEqual(address[2], address[1], f"bands of light rows: {bands}")
+        # reaches below the digits and about as high as the tallest letters (a pixel less in
+        # some fonts): a clipped last line is shorter still.
+        self.assertGreaterEqual(address[2], address[1] - 1, f"bands of light rows: {bands}")
 
     def test_each_button_presses_its_key_in_order(self):
         buttons = ["next", "prev", "track-prev", "track-next"]
