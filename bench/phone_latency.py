@@ -21,17 +21,14 @@ import subprocess
 import sys
 import time
 
+from e2e_latency import measure_singles, percentile
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 E2E = os.path.join(HERE, "..", "tests", "e2e")
 PORT = 19619
 WARM_UP = 20
 # Taps a second: a quick thumb, and below the page's limit for one client (20 requests a second).
 TAP_RATE = 10
-
-
-def percentile(sorted_values, fraction):
-    index = min(len(sorted_values) - 1, max(0, round(fraction * (len(sorted_values) - 1))))
-    return sorted_values[index]
 
 
 def measure_taps(browser, keys, count):
@@ -48,23 +45,16 @@ def measure_taps(browser, keys, count):
 
 
 def measure_datagrams(pair, keys, count):
+    """The baseline: single datagrams, measured as bench/e2e_latency.py measures them."""
     sender = subprocess.Popen(
         pair.command(pair.controller, [sys.executable, "-u", os.path.join(HERE, "e2e_latency.py"),
                                        "--sender", pair.pc_address]),
         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    latencies = []
     try:
-        for i in range(count + WARM_UP):
-            sender.stdin.write(f"one {'left' if i % 2 == 0 else 'right'}\n")
-            sender.stdin.flush()
-            sent = int(sender.stdout.readline())
-            press, _release = keys.take(2, timeout=30)
-            if i >= WARM_UP:
-                latencies.append((press.arrival_us - sent) / 1000.0)
+        return measure_singles(sender, keys, count)
     finally:
         sender.kill()
         sender.wait()
-    return sorted(latencies)
 
 
 def main():
@@ -76,7 +66,8 @@ def main():
     os.environ.setdefault("TAMBLEX_BUILD_DIR", os.path.abspath(args.build_dir))
     sys.path.insert(0, E2E)
     from desktop import Desktop
-    from test_phone_page import decode_qr_codes, window_screenshot
+    from qrcodes import decode_qr_codes
+    from test_phone_page import window_screenshot
     from polling import wait_until
 
     with Desktop("bench-phone-latency") as desktop:
