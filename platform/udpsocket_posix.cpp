@@ -31,6 +31,16 @@ SystemError setTimeout(SocketHandle socket, int option, int milliseconds)
     return resultOf(::setsockopt(fd(socket), SOL_SOCKET, option, &value, sizeof value));
 }
 
+// An IPv4 socket address; `address` is in network byte order.
+sockaddr_in ipv4Address(in_addr_t address, std::uint16_t port)
+{
+    sockaddr_in result{};
+    result.sin_family = AF_INET;
+    result.sin_port = htons(port);
+    result.sin_addr.s_addr = address;
+    return result;
+}
+
 } // namespace
 
 SystemError startSocketLibrary()
@@ -48,10 +58,7 @@ SocketHandle createUdpSocket()
 
 SystemError bindAnyAddress(SocketHandle socket, std::uint16_t port)
 {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    const sockaddr_in address = ipv4Address(htonl(INADDR_ANY), port);
     return resultOf(
         ::bind(fd(socket), reinterpret_cast<const sockaddr *>(&address), sizeof address));
 }
@@ -82,10 +89,7 @@ void closeSocket(SocketHandle socket)
 SystemError connectedLocalAddress(SocketHandle socket, const char *address, std::uint16_t port,
                                   std::string *localAddress)
 {
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(port);
-    target.sin_addr.s_addr = ::inet_addr(address);
+    const sockaddr_in target = ipv4Address(::inet_addr(address), port);
     sockaddr_in local{};
     socklen_t localSize = sizeof local;
     if (::connect(fd(socket), reinterpret_cast<const sockaddr *>(&target), sizeof target) != 0 ||
@@ -124,10 +128,7 @@ int receiveDatagram(SocketHandle socket, char *buffer, int capacity, ReceiveErro
 SystemError sendDatagram(SocketHandle socket, const char *address, std::uint16_t port,
                          const char *data, int length)
 {
-    sockaddr_in destination{};
-    destination.sin_family = AF_INET;
-    destination.sin_port = htons(port);
-    destination.sin_addr.s_addr = ::inet_addr(address);
+    const sockaddr_in destination = ipv4Address(::inet_addr(address), port);
     const ssize_t sent = retryOnInterrupt([&] {
         return ::sendto(fd(socket), data, static_cast<std::size_t>(length), MSG_NOSIGNAL,
                         reinterpret_cast<const sockaddr *>(&destination), sizeof destination);

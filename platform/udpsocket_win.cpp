@@ -26,6 +26,16 @@ SystemError setTimeout(SocketHandle socket, int option, int milliseconds)
                                reinterpret_cast<const char *>(&value), sizeof value));
 }
 
+// An IPv4 socket address; `address` is in network byte order.
+sockaddr_in ipv4Address(u_long address, std::uint16_t port)
+{
+    sockaddr_in result{};
+    result.sin_family = AF_INET;
+    result.sin_port = htons(port);
+    result.sin_addr.s_addr = address;
+    return result;
+}
+
 } // namespace
 
 static_assert(InvalidSocketHandle == INVALID_SOCKET, "SOCKET and SocketHandle disagree");
@@ -49,11 +59,7 @@ SocketHandle createUdpSocket()
 
 SystemError bindAnyAddress(SocketHandle socket, std::uint16_t port)
 {
-    sockaddr_in address;
-    ZeroMemory(&address, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    const sockaddr_in address = ipv4Address(htonl(INADDR_ANY), port);
     return resultOf(
         bind(nativeSocket(socket), reinterpret_cast<const sockaddr *>(&address), sizeof address));
 }
@@ -84,11 +90,7 @@ void closeSocket(SocketHandle socket)
 SystemError connectedLocalAddress(SocketHandle socket, const char *address, std::uint16_t port,
                                   std::string *localAddress)
 {
-    sockaddr_in target;
-    ZeroMemory(&target, sizeof target);
-    target.sin_family = AF_INET;
-    target.sin_port = htons(port);
-    target.sin_addr.s_addr = inet_addr(address);
+    const sockaddr_in target = ipv4Address(inet_addr(address), port);
     sockaddr_in local;
     ZeroMemory(&local, sizeof local);
     int localSize = sizeof local;
@@ -131,11 +133,7 @@ int receiveDatagram(SocketHandle socket, char *buffer, int capacity, ReceiveErro
 SystemError sendDatagram(SocketHandle socket, const char *address, std::uint16_t port,
                          const char *data, int length)
 {
-    sockaddr_in destination;
-    ZeroMemory(&destination, sizeof destination);
-    destination.sin_family = AF_INET;
-    destination.sin_port = htons(port);
-    destination.sin_addr.s_addr = inet_addr(address);
+    const sockaddr_in destination = ipv4Address(inet_addr(address), port);
     return resultOf(sendto(nativeSocket(socket), data, length, 0,
                            reinterpret_cast<const sockaddr *>(&destination), sizeof destination));
 }
