@@ -243,11 +243,8 @@ Refusal takeMark(Descriptor &held)
 struct SingleInstanceGuard::Native
 {
     explicit Native(int socket) : socket(socket) {}
-    ~Native() { ::close(socket); }
-    Native(const Native &) = delete;
-    Native &operator=(const Native &) = delete;
 
-    const int socket;
+    const Descriptor socket;
 };
 
 SingleInstanceGuard::SingleInstanceGuard()
