@@ -10,3 +10,10 @@ void leaveOpenGlUnloaded()
 {
     setenv("QT_XCB_GL_INTEGRATION", "none", /*overwrite=*/0);
 }
+
+void preferNativeWayland()
+{
+    const char *const waylandDisplay = getenv("WAYLAND_DISPLAY");
+    if (waylandDisplay && *waylandDisplay)
+        setenv("QT_QPA_PLATFORM", "wayland;xcb", /*overwrite=*/0);
+}

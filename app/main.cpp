@@ -1,9 +1,9 @@
 #include "applicationpalette.h"
 #include "commandline.h"
 #include "graphicsintegration.h"
+#include "keys/keyoutput.h"
 #include "log/logline.h"
 #include "mainwindow/mainwindow.h"
-#include "platform/keyboardinput.h"
 #include "singleinstanceguard.h"
 #include "terminationsignals.h"
 
@@ -38,6 +38,7 @@ int runReceiver(int &argc, char **argv)
     QApplication::setPalette(palette);
 
     leaveOpenGlUnloaded();
+    preferNativeWayland();
     QApplication application(argc, argv);
     const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments());
     if (!commandLine.error.isEmpty()) {
@@ -49,10 +50,11 @@ int runReceiver(int &argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Tamblex Slideshow Controller"));
     QGuiApplication::setDesktopFileName(QStringLiteral("invalid.tamblex.SlideshowController"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    platform::initKeyboardInput();
+    const std::unique_ptr<KeyOutput> keys = KeyOutput::open();
     const TerminationSignals terminationSignals;
 
     auto window = std::make_unique<MainWindow>(nullptr);
+    window->useKeyOutput(keys.get());
     if (commandLine.phonePagePort)
         window->startPhonePage(*commandLine.phonePagePort);
     window->show();

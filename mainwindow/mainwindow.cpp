@@ -34,7 +34,10 @@ MainWindow::MainWindow(QWidget *parent)
 
     aboutAction = new QAction(tr("About"), this);
     quitAction = new QAction(tr("Quit"), this);
+    retryKeysAction = new QAction(tr("Retry"), this);
+    retryKeysAction->setVisible(false);
     trayMenu->addAction(aboutAction);
+    trayMenu->addAction(retryKeysAction);
     trayMenu->addSeparator();
     trayMenu->addAction(quitAction);
     // The menu is the window's child and so takes the window's black background from its style

@@ -27,6 +27,7 @@ class QMenu;
 class QTimer;
 QT_END_NAMESPACE
 
+class KeyOutput;
 class SocketEndpoint;
 class WorkerThread;
 
@@ -45,6 +46,10 @@ public:
     // Serves the phone page on TCP `port` and shows its address, with a QR code of it, below the
     // host name. Does nothing when the command port could not be opened.
     void startPhonePage(std::uint16_t port);
+
+    // Where the key slots send their keys from now on (nowhere until this is called). The window
+    // and the tray say when keys are off, and offer "Retry" when asking again can help.
+    void useKeyOutput(KeyOutput *output);
 
 signals:
     void receiverStarted();
@@ -92,6 +97,9 @@ private:
     // datagram carrying it would be: same queue, limits, matching, keys and log. Thread-safe.
     void enqueueCommandText(std::string_view text);
 
+    void pressKey(remoteCommands::Command command);
+    void showKeyProblem();
+
     void stopPhonePage();
     void showPhonePageAddress();
 
@@ -117,7 +125,10 @@ private:
     QMenu *trayMenu = nullptr;
     QAction *aboutAction = nullptr;
     QAction *quitAction = nullptr;
+    QAction *retryKeysAction = nullptr;
     QTimer *beaconTimer = nullptr;
+    KeyOutput *keys = nullptr;
+    QLabel *keyProblem = nullptr;
     // Datagrams taken in whose line the GUI thread has not written yet.
     InFlightLimit unloggedDatagrams{MaxUnloggedDatagrams};
     LineRateLimit datagramLines{DatagramLinesPerSecond, DatagramLineBurst};

@@ -1,17 +1,21 @@
 #include "mainwindow.h"
+#include "ui_mainwindow.h"
 
-#include "platform/keyboardinput.h"
+#include "keys/keyoutput.h"
+
+#include <QAction>
+#include <QLabel>
 
 using remoteCommands::Command;
 
 namespace {
 
-// The key each command presses, as a Windows virtual-key code; the X11 backend has its own
-// table from these codes to keysyms.
+// The key each command presses, as a Windows virtual-key code; the other backends have their own
+// tables from these codes to keysyms or key codes.
 constexpr struct
 {
     Command command;
-    std::uint16_t virtualKey;
+    platform::VirtualKey virtualKey;
 } CommandKeys[] = {
     {Command::Left, platform::VirtualKeyLeft},
     {Command::Right, platform::VirtualKeyRight},
@@ -19,20 +23,59 @@ constexpr struct
     {Command::NextTrack, platform::VirtualKeyMediaNextTrack},
 };
 
+// The strip along the window's foot where a key problem is shown.
+constexpr int ProblemMargin = 10;
+constexpr int ProblemHeight = 60;
+
+} // namespace
+
+void MainWindow::useKeyOutput(KeyOutput *output)
+{
+    keys = output;
+    connect(keys, &KeyOutput::problemChanged, this, &MainWindow::showKeyProblem);
+    connect(retryKeysAction, &QAction::triggered, keys, &KeyOutput::retry);
+    showKeyProblem();
+}
+
+// The tray's tooltip, a line in the window and, when it can help, "Retry" in the tray menu: a
+// person at the PC sees why the controller does nothing without reading the log.
+void MainWindow::showKeyProblem()
+{
+    const QString problem = keys->problem();
+    if (!problem.isEmpty() && !keyProblem) {
+        keyProblem = new QLabel(ui->centralWidget);
+        keyProblem->setObjectName(QStringLiteral("keyProblem"));
+        keyProblem->setWordWrap(true);
+        keyProblem->setStyleSheet(QStringLiteral("color: rgb(255, 200, 80);"));
+        keyProblem->setGeometry(ProblemMargin,
+                                ui->centralWidget->height() - ProblemHeight - ProblemMargin,
+                                ui->centralWidget->width() - 2 * ProblemMargin, ProblemHeight);
+    }
+    if (keyProblem) {
+        keyProblem->setText(problem);
+        keyProblem->setVisible(!problem.isEmpty());
+    }
+    retryKeysAction->setVisible(keys->canRetry());
+    trayIcon->setToolTip(problem.isEmpty() ? QCoreApplication::applicationName() : problem);
+    if (!problem.isEmpty() && keys->canRetry())
+        trayIcon->showMessage(QCoreApplication::applicationName(), problem,
+                              QSystemTrayIcon::Warning);
+}
+
 // One key press: down, then up, as two separate inputs. A refused key-down still gets its
 // key-up, so no key can be left pressed.
-void pressKey(Command command)
+void MainWindow::pressKey(Command command)
 {
+    if (!keys)
+        return;
     for (const auto &entry : CommandKeys) {
         if (entry.command == command) {
-            platform::sendKeyboardInput({entry.virtualKey, false});
-            platform::sendKeyboardInput({entry.virtualKey, true});
+            keys->send(entry.virtualKey, false);
+            keys->send(entry.virtualKey, true);
             return;
         }
     }
 }
-
-} // namespace
 
 void MainWindow::onSendVKRightButtonClicked()
 {
