@@ -1,6 +1,7 @@
 // The window side: widget tree, window settings, palette, resources, tray menu and the slots
 // that show and hide the window.
 #include "app/applicationpalette.h"
+#include "keys/keyoutput.h"
 #include "mainwindow/mainwindow.h"
 
 #include <QAction>
@@ -16,7 +17,22 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+
+// Records what the window sends, and lets a test set the problem the window must show.
+class RecordingKeyOutput : public KeyOutput
+{
+    Q_OBJECT
+
+public:
+    void send(platform::VirtualKey key, bool keyUp) override { sent.append({key, keyUp}); }
+    void retry() override { ++retries; }
+    using KeyOutput::setProblem;
+
+    QList<QPair<int, bool>> sent;
+    int retries = 0;
+};
 
 class TestMainWindow : public QObject
 {
@@ -48,6 +64,8 @@ private slots:
     void trayActivation();
     void quitEndsTheEventLoopWithZero();
     void closeWithoutTrayEndsTheProgram();
+    void keysGoToTheKeyOutputAsPressAndRelease();
+    void keyProblemIsShownWithRetry();
 
 private:
     QSystemTrayIcon *trayIcon() const { return window->findChild<QSystemTrayIcon *>(); }
@@ -253,7 +271,11 @@ void TestMainWindow::trayEntry()
     QVERIFY(!tray->icon().isNull());
     QVERIFY(tray->toolTip().isEmpty());
 
-    const QList<QAction *> actions = tray->contextMenu()->actions();
+    QList<QAction *> actions = tray->contextMenu()->actions();
+    // "Retry" is there only while asking again for keys can help.
+    actions.erase(std::remove_if(actions.begin(), actions.end(),
+                                 [](QAction *action) { return !action->isVisible(); }),
+                  actions.end());
     QCOMPARE(actions.size(), 3);
     QCOMPARE(actions[0]->text(), QString("About"));
     QVERIFY(actions[1]->isSeparator());
@@ -362,6 +384,55 @@ void TestMainWindow::closeWithoutTrayEndsTheProgram()
     QCOMPARE(runEventLoop(), 0);
     QVERIFY(!window->isVisible());
     QVERIFY(!QApplication::activeModalWidget()); // no notice about a tray that is not there
+}
+
+void TestMainWindow::keysGoToTheKeyOutputAsPressAndRelease()
+{
+    RecordingKeyOutput keys;
+    window->useKeyOutput(&keys);
+    window->onSendVKLeftButtonClicked();
+    window->onSendVKNextTrackButtonClicked();
+    window->onSendVKPrevTrackButtonClicked();
+    window->onSendVKRightButtonClicked();
+    const QList<QPair<int, bool>> expected{
+        {platform::VirtualKeyLeft, false},           {platform::VirtualKeyLeft, true},
+        {platform::VirtualKeyMediaNextTrack, false}, {platform::VirtualKeyMediaNextTrack, true},
+        {platform::VirtualKeyMediaPrevTrack, false}, {platform::VirtualKeyMediaPrevTrack, true},
+        {platform::VirtualKeyRight, false},          {platform::VirtualKeyRight, true},
+    };
+    QCOMPARE(keys.sent, expected);
+    window.reset(); // before the key output it uses
+}
+
+void TestMainWindow::keyProblemIsShownWithRetry()
+{
+    RecordingKeyOutput keys;
+    window->useKeyOutput(&keys);
+    QAction *retry = trayAction("Retry");
+    QVERIFY(retry);
+    QVERIFY(!retry->isVisible());
+    QVERIFY(!window->findChild<QLabel *>("keyProblem"));
+
+    const QString refused = "Keys are off: not permitted.";
+    keys.setProblem(refused, true);
+    auto *problem = window->findChild<QLabel *>("keyProblem");
+    QVERIFY(problem);
+    QCOMPARE(problem->text(), refused);
+    QVERIFY(!problem->isHidden());
+    QCOMPARE(trayIcon()->toolTip(), refused);
+    QVERIFY(retry->isVisible());
+    retry->trigger();
+    QCOMPARE(keys.retries, 1);
+
+    // Waiting for the person's answer: said, but nothing to retry yet.
+    keys.setProblem("Keys are off until you allow remote interaction", false);
+    QVERIFY(!retry->isVisible());
+
+    keys.setProblem(QString(), false);
+    QVERIFY(problem->isHidden());
+    QVERIFY(!retry->isVisible());
+    QCOMPARE(trayIcon()->toolTip(), QCoreApplication::applicationName());
+    window.reset();
 }
 
 QTEST_MAIN(TestMainWindow)
