@@ -132,6 +132,9 @@ void PortalKeyOutput::forgetSession()
         sessionHandle.clear();
     }
     step = Step::Off;
+    waitingKeyEvents.clear();
+    keyEventInFlight = false;
+    droppingRelease = false;
 }
 
 void PortalKeyOutput::call(const QDBusMessage &message,
@@ -307,17 +310,43 @@ void PortalKeyOutput::send(platform::VirtualKey key, bool keyUp)
             logLine(QStringLiteral("Key dropped: no remote desktop session yet"));
         return;
     }
+    if (keyUp && droppingRelease) {
+        droppingRelease = false;
+        return;
+    }
+    if (!keyUp && waitingKeyEvents.size() >= MaxWaitingKeyEvents) {
+        droppingRelease = true;
+        if (!reportedSlowPortal)
+            logLine(QStringLiteral("Keys dropped: the desktop's portal is not keeping up"));
+        reportedSlowPortal = true;
+        return;
+    }
     notifyKey(evdevCodeFor(key), !keyUp);
 }
 
 void PortalKeyOutput::notifyKey(unsigned evdevCode, bool pressed)
 {
+    waitingKeyEvents.push_back({evdevCode, pressed});
+    if (!keyEventInFlight)
+        sendNextKey();
+}
+
+void PortalKeyOutput::sendNextKey()
+{
+    keyEventInFlight = !waitingKeyEvents.empty();
+    if (!keyEventInFlight) {
+        reportedSlowPortal = false;
+        return;
+    }
+    const KeyEvent event = waitingKeyEvents.front();
+    waitingKeyEvents.pop_front();
     QDBusMessage message = portalCall(QStringLiteral("NotifyKeyboardKeycode"));
     message << QVariant::fromValue(QDBusObjectPath(sessionHandle)) << QVariantMap()
-            << static_cast<int>(evdevCode) << static_cast<uint>(pressed ? 1 : 0);
-    call(message, [](const QDBusMessage &reply) {
+            << static_cast<int>(event.evdevCode) << static_cast<uint>(event.pressed ? 1 : 0);
+    call(message, [this](const QDBusMessage &reply) {
         if (reply.type() == QDBusMessage::ErrorMessage)
             logLine(QStringLiteral("Key not pressed: %1").arg(reply.errorMessage()));
+        sendNextKey();
     });
 }
 

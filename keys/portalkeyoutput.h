@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <cstddef>
+#include <deque>
 #include <functional>
 
 class QDBusMessage;
@@ -50,6 +52,7 @@ private:
     void devicesSelected(const QVariantMap &results);
     void started(const QVariantMap &results);
     void notifyKey(unsigned evdevCode, bool pressed);
+    void sendNextKey();
     void becomeReady();
     void turnOff(const QString &reason, const QString &problem, bool retryCanHelp);
     void onPortalOwnerChanged(const QString &oldOwner, const QString &newOwner);
@@ -67,4 +70,20 @@ private:
     QString sessionHandle;
     // Key presses that came while there was no session; they are dropped, never kept for later.
     unsigned droppedPresses = 0;
+
+    // The portal may handle the calls of one client on several threads, so each key event waits
+    // for the answer to the one before it: the keys arrive in the order they were pressed.
+    struct KeyEvent
+    {
+        unsigned evdevCode;
+        bool pressed;
+    };
+    std::deque<KeyEvent> waitingKeyEvents;
+    bool keyEventInFlight = false;
+    // A portal that stops answering must not gather keys without bound: past this many waiting
+    // events (as many as the command queue holds commands, two events each), presses are
+    // dropped with their releases.
+    static constexpr std::size_t MaxWaitingKeyEvents = 2000;
+    bool droppingRelease = false;
+    bool reportedSlowPortal = false;
 };
