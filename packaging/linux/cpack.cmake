@@ -30,3 +30,11 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${tamblex_debian_dir}/chan
 execute_process(COMMAND gzip -9 -n -f ${tamblex_debian_dir}/changelog COMMAND_ERROR_IS_FATAL ANY)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${tamblex_debian_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME})
+
+# Under a Wayland session the program runs as a native Wayland client, through Qt's platform
+# plug-in for it, which no shared library dependency brings in.
+if(QT_VERSION_MAJOR EQUAL 6)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-wayland)
+else()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS qtwayland5)
+endif()

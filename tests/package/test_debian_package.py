@@ -106,6 +106,8 @@ class PackageContentsTest(unittest.TestCase):
         for library in ("libqt", "libxtst6", "libc6"):
             with self.subTest(library=library):
                 self.assertIn(library, depends)
+        # Qt's Wayland platform plug-in, for Qt 5 or Qt 6.
+        self.assertRegex(depends, r"\b(qtwayland5|qt6-wayland)\b")
 
 
 def desktop_action_command(entry, action):
