@@ -14,7 +14,11 @@ namespace, the program in the PC one, a focused X client recording key events) a
   - throughput of a back-to-back burst: key presses per second from the first send to the
     last press, and how many of the burst's commands came through (UDP: what overflows the
     receive socket's buffer is dropped by the system before the program sees it);
-  - throughput of the same number of commands sent with at most --window (100) unanswered.
+  - throughput of the same number of commands sent with at most --window (100) unanswered;
+  - then, in a headless GNOME Wayland session (mutter, xdg-desktop-portal with its GNOME
+    backend, the consent dialog answered over AT-SPI), the latency of --wayland-singles (300)
+    single commands to a native Wayland window through the RemoteDesktop portal, printed next
+    to XTest's from the same run (0 leaves it out).
 A figure, not a test: nothing here passes or fails.
 """
 
@@ -71,6 +75,40 @@ def measure_singles(sender, keys, count):
     return sorted(latencies)
 
 
+def measure_wayland_singles(build_dir, count):
+    """Single commands to a native Wayland window through the real portal, as measure_singles."""
+    from netns import NamespacePair
+    from wayland import WaylandSession
+
+    with NamespacePair() as pair, WaylandSession("bench-latency") as session:
+        program = session.start_program(pair)
+        try:
+            program.log.wait_for_line("Service started")
+            session.answer_consent(allow=True)
+            program.log.wait_for_line("Keys are on: remote desktop session started")
+            with session.start_key_recorder() as keys:
+                sender = subprocess.Popen(
+                    pair.command(pair.controller, [sys.executable, "-u", os.path.abspath(__file__),
+                                                   "--sender", pair.pc_address]),
+                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+                try:
+                    latencies = []
+                    for i in range(count + 20):
+                        seen = len(keys.events())
+                        sender.stdin.write(f"one {'left' if i % 2 == 0 else 'right'}\n")
+                        sender.stdin.flush()
+                        sent = int(sender.stdout.readline())
+                        _kind, _keysym, arrival = keys.wait_for_events(seen + 2)[seen]
+                        if i >= 20:
+                            latencies.append((arrival - sent) / 1000.0)
+                finally:
+                    sender.kill()
+                    sender.wait()
+        finally:
+            program.close()
+    return sorted(latencies)
+
+
 def measure_burst(sender, keys, count):
     from polling import wait_until
     before = len(keys.events())
@@ -117,6 +155,8 @@ def main():
     parser.add_argument("--burst", type=int, default=10000)
     parser.add_argument("--window", type=int, default=100,
                         help="most commands in flight in the windowed burst")
+    parser.add_argument("--wayland-singles", type=int, default=300,
+                        help="single commands through the Wayland portal (0: none)")
     parser.add_argument("--sender", metavar="HOST", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.sender:
@@ -144,6 +184,8 @@ def main():
             sender.kill()
             sender.wait()
         focus_lost = keys.lost_focus()
+    wayland = measure_wayland_singles(args.build_dir, args.wayland_singles) \
+        if args.wayland_singles else []
 
     print(f"End-to-end: datagram sent (controller namespace) -> KeyPress at the focused X client")
     print(f"{'measure':<34} {'value':>12}")
@@ -159,6 +201,15 @@ def main():
     print(f"{'burst throughput (commands/s)':<34} {received / elapsed:>12.0f}")
     print(f"{f'windowed burst, {args.window} in flight (s)':<34} {windowed:>12.3f}")
     print(f"{'windowed throughput (commands/s)':<34} {args.burst / windowed:>12.0f}")
+    if wayland:
+        print()
+        print("Single commands: datagram sent -> key press at the client, by the way keys go (ms)")
+        print(f"{'path':<44} {'count':>6} {'p50':>8} {'p99':>8} {'max':>8}")
+        print(f"{'-' * 44} {'-' * 6} {'-' * 8} {'-' * 8} {'-' * 8}")
+        for name, values in (("XTest, X client on Xvfb", singles),
+                             ("RemoteDesktop portal, Wayland client (GTK)", wayland)):
+            print(f"{name:<44} {len(values):>6} {percentile(values, 0.5):>8.3f} "
+                  f"{percentile(values, 0.99):>8.3f} {values[-1]:>8.3f}")
     if focus_lost:
         print("warning: the recording window lost the keyboard focus during the run")
 

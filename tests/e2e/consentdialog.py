@@ -32,7 +32,7 @@ def find(role, name_part):
 
 
 def press(node):
-    node.get_action_iface().do_action(0)
+    node.do_action(0)
 
 
 def main():

@@ -13,7 +13,6 @@ import os
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 
 import config
@@ -22,6 +21,8 @@ from processes import Child, ChildOwner
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WAYLAND_DISPLAY = "tbx-wl"
+# The helpers use GTK and AT-SPI through python3-gi, which loads in Debian's interpreter only.
+DEBIAN_PYTHON = "/usr/bin/python3"
 
 # The Wayland client's keysyms for the program's four keys.
 LEFT, RIGHT, PREV, NEXT = "0xff51", "0xff53", "0x1008ff16", "0x1008ff17"
@@ -94,7 +95,7 @@ class WaylandSession:
 
     def answer_consent(self, allow, timeout=60):
         """Answers the portal's dialog as a person would, over the accessibility bus."""
-        self.run_helper([sys.executable, os.path.join(HERE, "consentdialog.py"),
+        self.run_helper([DEBIAN_PYTHON, os.path.join(HERE, "consentdialog.py"),
                          "allow" if allow else "cancel", str(timeout)],
                         check=True, timeout=timeout + 30)
 
@@ -155,7 +156,7 @@ class WaylandKeyRecorder(ChildOwner):
 
     def __init__(self, session):
         self._child = session.spawn_helper(
-            [sys.executable, os.path.join(HERE, "waylandkeyrecorder.py")], "keyrecorder.log",
+            [DEBIAN_PYTHON, os.path.join(HERE, "waylandkeyrecorder.py")], "keyrecorder.log",
             # Without the accessibility bridge, which would hold each key event for AT-SPI.
             environment={"GDK_BACKEND": "wayland", "NO_AT_BRIDGE": "1"})
         self._child.output.wait_for_line("focus-in", timeout=30)
