@@ -24,6 +24,7 @@ class QAction;
 class QCloseEvent;
 class QLabel;
 class QMenu;
+class QPushButton;
 class QTimer;
 QT_END_NAMESPACE
 
@@ -129,6 +130,7 @@ private:
     QTimer *beaconTimer = nullptr;
     KeyOutput *keys = nullptr;
     QLabel *keyProblem = nullptr;
+    QPushButton *keyRetryButton = nullptr;
     // Datagrams taken in whose line the GUI thread has not written yet.
     InFlightLimit unloggedDatagrams{MaxUnloggedDatagrams};
     LineRateLimit datagramLines{DatagramLinesPerSecond, DatagramLineBurst};

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QPushButton>
 
 using remoteCommands::Command;
 
@@ -23,9 +24,10 @@ constexpr struct
     {Command::NextTrack, platform::VirtualKeyMediaNextTrack},
 };
 
-// The strip along the window's foot where a key problem is shown.
+// The strip along the window's foot where a key problem is shown, with its Retry button.
 constexpr int ProblemMargin = 10;
 constexpr int ProblemHeight = 60;
+constexpr int RetryWidth = 80;
 
 } // namespace
 
@@ -37,23 +39,32 @@ void MainWindow::useKeyOutput(KeyOutput *output)
     showKeyProblem();
 }
 
-// The tray's tooltip, a line in the window and, when it can help, "Retry" in the tray menu: a
-// person at the PC sees why the controller does nothing without reading the log.
+// The tray's tooltip, a line in the window and, when it can help, "Retry" in the tray menu and
+// beside the line (GNOME has no tray unless an extension adds one): a person at the PC sees why
+// the controller does nothing without reading the log.
 void MainWindow::showKeyProblem()
 {
     const QString problem = keys->problem();
     if (!problem.isEmpty() && !keyProblem) {
+        const int top = ui->centralWidget->height() - ProblemHeight - ProblemMargin;
+        const int width = ui->centralWidget->width() - 2 * ProblemMargin;
         keyProblem = new QLabel(ui->centralWidget);
         keyProblem->setObjectName(QStringLiteral("keyProblem"));
         keyProblem->setWordWrap(true);
         keyProblem->setStyleSheet(QStringLiteral("color: rgb(255, 200, 80);"));
-        keyProblem->setGeometry(ProblemMargin,
-                                ui->centralWidget->height() - ProblemHeight - ProblemMargin,
-                                ui->centralWidget->width() - 2 * ProblemMargin, ProblemHeight);
+        keyProblem->setGeometry(ProblemMargin, top, width - RetryWidth - ProblemMargin,
+                                ProblemHeight);
+        keyRetryButton = new QPushButton(tr("Retry"), ui->centralWidget);
+        keyRetryButton->setObjectName(QStringLiteral("keyRetryButton"));
+        keyRetryButton->setGeometry(ProblemMargin + width - RetryWidth,
+                                    top + (ProblemHeight - keyRetryButton->sizeHint().height()) / 2,
+                                    RetryWidth, keyRetryButton->sizeHint().height());
+        connect(keyRetryButton, &QPushButton::clicked, keys, &KeyOutput::retry);
     }
     if (keyProblem) {
         keyProblem->setText(problem);
         keyProblem->setVisible(!problem.isEmpty());
+        keyRetryButton->setVisible(keys->canRetry());
     }
     retryKeysAction->setVisible(keys->canRetry());
     trayIcon->setToolTip(problem.isEmpty() ? QCoreApplication::applicationName() : problem);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QStyleFactory>
 #include <QTimer>
@@ -423,10 +424,17 @@ void TestMainWindow::keyProblemIsShownWithRetry()
     QVERIFY(retry->isVisible());
     retry->trigger();
     QCOMPARE(keys.retries, 1);
+    auto *retryButton = window->findChild<QPushButton *>("keyRetryButton");
+    QVERIFY(retryButton);
+    QVERIFY(!retryButton->isHidden());
+    QVERIFY(!retryButton->geometry().intersects(problem->geometry()));
+    retryButton->click();
+    QCOMPARE(keys.retries, 2);
 
     // Waiting for the person's answer: said, but nothing to retry yet.
     keys.setProblem("Keys are off until you allow remote interaction", false);
     QVERIFY(!retry->isVisible());
+    QVERIFY(retryButton->isHidden());
 
     keys.setProblem(QString(), false);
     QVERIFY(problem->isHidden());
