@@ -93,7 +93,8 @@ void PortalKeyOutput::openSession()
         return;
     }
     step = Step::Version;
-    setProblem(tr("Keys are off until you allow remote interaction in the desktop's dialog"),
+    setProblem(tr("Keys are off until the desktop allows them: if it asks, allow remote "
+                  "interaction in its dialog"),
                false);
     QDBusMessage message = QDBusMessage::createMethodCall(
         PortalService, PortalPath, QStringLiteral("org.freedesktop.DBus.Properties"),

@@ -110,16 +110,24 @@ class FakePortalTest(unittest.TestCase):
         self.assertEqual(portal.output.lines().count("dialog"), 2)
         self.assert_key_arrives("right", RIGHT)
 
-    def test_a_session_the_desktop_closes_is_opened_again(self):
+    def test_a_session_the_desktop_closes_is_opened_again_without_losing_its_first_key(self):
         portal = self.start_portal()
         program = self.start_program()
         program.log.wait_for_line(KEYS_ON)
+        # Focused before the close: the closed session takes its virtual keyboard along, and the
+        # new session's first key makes a new one, which the window takes up only afterwards.
+        recorder = self.session.start_key_recorder()
+        self.addCleanup(recorder.close)
         self.control.CloseSessions()
         program.log.wait_for_line("Keys are off: the desktop closed the remote desktop session; "
                                   "asking for a new one")
         program.log.wait_for(lambda lines: lines.count(KEYS_ON) == 2, "keys on again")
         self.assertEqual(portal.output.lines().count("dialog"), 1)  # the kept consent
-        self.assert_key_arrives("left", LEFT)
+        send_from_controller(self.pair, "left", "right")
+        events = recorder.wait_for_events(4)
+        self.assertEqual([(kind, key) for kind, key, _ in events],
+                         [("press", LEFT), ("release", LEFT), ("press", RIGHT),
+                          ("release", RIGHT)])
 
     def test_a_restarted_portal_gets_a_new_session(self):
         portal = self.start_portal()

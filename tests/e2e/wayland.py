@@ -26,6 +26,7 @@ DEBIAN_PYTHON = "/usr/bin/python3"
 
 # The Wayland client's keysyms for the program's four keys.
 LEFT, RIGHT, PREV, NEXT = "0xff51", "0xff53", "0x1008ff16", "0x1008ff17"
+SHIFT = "0xffe1"
 
 
 class WaylandSession:
@@ -162,11 +163,13 @@ class WaylandKeyRecorder(ChildOwner):
         self._child.output.wait_for_line("focus-in", timeout=30)
 
     def events(self):
-        """(kind, keysym, monotonic microseconds) of every key event so far."""
+        """(kind, keysym, monotonic microseconds) of every key event so far, but Shift's: the
+        program taps Shift to wake a new session's keyboard, and a window may see that tap's
+        release."""
         events = []
         for line in self._child.output.lines():
             parts = line.split()
-            if parts and parts[0] in ("press", "release"):
+            if parts and parts[0] in ("press", "release") and parts[1] != SHIFT:
                 events.append((parts[0], parts[1], int(parts[2])))
         return events
 
