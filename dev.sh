@@ -56,7 +56,7 @@ build_windows() {
 
 check_format() {
     log "Checking the code format (.clang-format)"
-    find app mainwindow net platform phonepage tests tools bench -name '*.cpp' -o -name '*.h' -o -name '*.c' |
+    find app keys mainwindow net platform phonepage tests tools bench -name '*.cpp' -o -name '*.h' -o -name '*.c' |
         xargs clang-format --dry-run --Werror
 }
 
