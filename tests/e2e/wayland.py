@@ -102,17 +102,38 @@ class WaylandSession:
 
     def close(self):
         # Services the bus started outlive it: everything that carries this session's runtime
-        # directory goes, then the compositor and the bus.
-        for pid in self._session_pids():
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+        # directory is asked to end (the document portal then unmounts its FUSE folder there),
+        # then killed; then the compositor and the bus go.
+        pids = self._session_pids()
+        self._signal(pids, signal.SIGTERM)
+        try:
+            wait_until(lambda: not any(os.path.exists(f"/proc/{pid}") and not _zombie(pid)
+                                       for pid in pids),
+                       "the session's services to end", timeout=10)
+        except TimeoutError:
+            pass
+        self._signal(self._session_pids(), signal.SIGKILL)
         for child in reversed(self._children):
             child.close()
         self._children.clear()
+        # A mount a killed service left behind (the document portal's) must not outlive the test.
+        for mount_point in self._mounts():
+            subprocess.run(["umount", "--lazy", mount_point], check=False)
         shutil.rmtree(self.runtime, ignore_errors=True)
         shutil.rmtree(self.home, ignore_errors=True)
+
+    @staticmethod
+    def _signal(pids, signum):
+        for pid in pids:
+            try:
+                os.kill(pid, signum)
+            except ProcessLookupError:
+                pass
+
+    def _mounts(self):
+        with open("/proc/self/mounts") as mounts:
+            points = [line.split()[1] for line in mounts]
+        return [point for point in points if point.startswith(self.runtime + "/")]
 
     def _session_pids(self):
         marker = f"XDG_RUNTIME_DIR={self.runtime}".encode()
@@ -127,6 +148,14 @@ class WaylandSession:
             except OSError:
                 pass
         return pids
+
+
+def _zombie(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except OSError:
+        return True
 
 
 class WaylandProgram(ChildOwner):
