@@ -103,10 +103,8 @@ void PortalKeyOutput::openSession()
     call(message, [this](const QDBusMessage &reply) {
         if (reply.type() == QDBusMessage::ErrorMessage) {
             turnOff(QStringLiteral("no RemoteDesktop portal (%1)").arg(reply.errorMessage()),
-                    tr("Keys are off: this desktop has no remote desktop portal. Native Wayland "
-                       "programs need xdg-desktop-portal with a backend that offers it (GNOME, "
-                       "KDE Plasma); otherwise log in to an X11 session, or start the "
-                       "presentation program under XWayland."),
+                    tr("Keys are off: this desktop has no remote desktop portal. Log in to an X11 "
+                       "session, or run the presentation program under XWayland."),
                     true);
             return;
         }

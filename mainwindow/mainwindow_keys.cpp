@@ -24,10 +24,13 @@ constexpr struct
     {Command::NextTrack, platform::VirtualKeyMediaNextTrack},
 };
 
-// The strip along the window's foot where a key problem is shown, with its Retry button.
-constexpr int ProblemMargin = 10;
-constexpr int ProblemHeight = 60;
+// The foot of the free column right of the picture, below the phone page's address: where a key
+// problem is shown, with its Retry button under it.
+constexpr int ProblemLeft = 290;
+constexpr int ProblemWidth = 200;
+constexpr int ProblemHeight = 40;
 constexpr int RetryWidth = 80;
+constexpr int BottomMargin = 10;
 
 } // namespace
 
@@ -46,23 +49,27 @@ void MainWindow::showKeyProblem()
 {
     const QString problem = keys->problem();
     if (!problem.isEmpty() && !keyProblem) {
-        const int top = ui->centralWidget->height() - ProblemHeight - ProblemMargin;
-        const int width = ui->centralWidget->width() - 2 * ProblemMargin;
+        keyRetryButton = new QPushButton(tr("Retry"), ui->centralWidget);
+        keyRetryButton->setObjectName(QStringLiteral("keyRetryButton"));
+        const int buttonHeight = keyRetryButton->sizeHint().height();
+        // The window is never smaller than its minimum; the central widget gets its size only
+        // once shown.
+        const int buttonTop = minimumHeight() - BottomMargin - buttonHeight;
+        keyRetryButton->setGeometry(ProblemLeft + ProblemWidth - RetryWidth, buttonTop, RetryWidth,
+                                    buttonHeight);
+        connect(keyRetryButton, &QPushButton::clicked, keys, &KeyOutput::retry);
         keyProblem = new QLabel(ui->centralWidget);
         keyProblem->setObjectName(QStringLiteral("keyProblem"));
         keyProblem->setWordWrap(true);
+        keyProblem->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
         keyProblem->setStyleSheet(QStringLiteral("color: rgb(255, 200, 80);"));
-        keyProblem->setGeometry(ProblemMargin, top, width - RetryWidth - ProblemMargin,
-                                ProblemHeight);
-        keyRetryButton = new QPushButton(tr("Retry"), ui->centralWidget);
-        keyRetryButton->setObjectName(QStringLiteral("keyRetryButton"));
-        keyRetryButton->setGeometry(ProblemMargin + width - RetryWidth,
-                                    top + (ProblemHeight - keyRetryButton->sizeHint().height()) / 2,
-                                    RetryWidth, keyRetryButton->sizeHint().height());
-        connect(keyRetryButton, &QPushButton::clicked, keys, &KeyOutput::retry);
     }
     if (keyProblem) {
         keyProblem->setText(problem);
+        // As tall as the text needs, growing upwards from the button.
+        const int height = qMax(ProblemHeight, keyProblem->heightForWidth(ProblemWidth));
+        keyProblem->setGeometry(ProblemLeft, keyRetryButton->y() - BottomMargin - height,
+                                ProblemWidth, height);
         keyProblem->setVisible(!problem.isEmpty());
         keyRetryButton->setVisible(keys->canRetry());
     }

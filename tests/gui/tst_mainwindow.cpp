@@ -414,7 +414,8 @@ void TestMainWindow::keyProblemIsShownWithRetry()
     QVERIFY(!retry->isVisible());
     QVERIFY(!window->findChild<QLabel *>("keyProblem"));
 
-    const QString refused = "Keys are off: not permitted.";
+    const QString refused = "Keys are off: this desktop has no remote desktop portal. Log in to "
+                            "an X11 session, or run the presentation program under XWayland.";
     keys.setProblem(refused, true);
     auto *problem = window->findChild<QLabel *>("keyProblem");
     QVERIFY(problem);
@@ -427,6 +428,15 @@ void TestMainWindow::keyProblemIsShownWithRetry()
     auto *retryButton = window->findChild<QPushButton *>("keyRetryButton");
     QVERIFY(retryButton);
     QVERIFY(!retryButton->isHidden());
+    // In the free column: clear of the picture, the host rows and each other, inside the window.
+    window->show();
+    for (const QWidget *widget :
+         {static_cast<QWidget *>(problem), static_cast<QWidget *>(retryButton)}) {
+        QVERIFY(window->centralWidget()->rect().contains(widget->geometry()));
+        for (const char *other : {"label_3", "layoutWidget", "layoutWidget1"})
+            QVERIFY(
+                !widget->geometry().intersects(window->findChild<QWidget *>(other)->geometry()));
+    }
     QVERIFY(!retryButton->geometry().intersects(problem->geometry()));
     retryButton->click();
     QCOMPARE(keys.retries, 2);
