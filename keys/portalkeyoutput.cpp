@@ -187,14 +187,12 @@ void PortalKeyOutput::onResponse(uint response, const QVariantMap &results)
     responseHandler = nullptr;
     if (response == ResponseCancelled) {
         turnOff(QStringLiteral("not permitted (the request was declined or its dialog closed)"),
-                tr("Keys are off: not permitted. Choose \"Retry\" in the tray menu to ask again."),
-                true);
+                tr("Keys are off: not permitted. Choose \"Retry\" to ask again."), true);
         return;
     }
     if (response != 0) {
         turnOff(QStringLiteral("the desktop ended the request (response %1)").arg(response),
-                tr("Keys are off: the desktop ended the request. Choose \"Retry\" in the tray "
-                   "menu to ask again."),
+                tr("Keys are off: the desktop ended the request. Choose \"Retry\" to ask again."),
                 true);
         return;
     }
@@ -233,8 +231,7 @@ void PortalKeyOutput::started(const QVariantMap &results)
 {
     if (!(results.value(QStringLiteral("devices")).toUInt() & DeviceKeyboard)) {
         turnOff(QStringLiteral("the session has no keyboard"),
-                tr("Keys are off: the desktop allowed no keyboard. Choose \"Retry\" in the tray "
-                   "menu to ask again."),
+                tr("Keys are off: the desktop allowed no keyboard. Choose \"Retry\" to ask again."),
                 true);
         return;
     }
@@ -274,8 +271,7 @@ void PortalKeyOutput::onSessionClosed()
         return;
     logLine(QStringLiteral("Keys are off: the desktop closed the remote desktop session; asking "
                            "for a new one"));
-    sessionHandle.clear(); // closed already: nothing to close at exit
-    openSession();
+    openSession(); // forgets the closed one without closing it again
 }
 
 void PortalKeyOutput::onPortalOwnerChanged(const QString &oldOwner, const QString &newOwner)
@@ -286,7 +282,6 @@ void PortalKeyOutput::onPortalOwnerChanged(const QString &oldOwner, const QStrin
         return;
     logLine(QStringLiteral("Keys are off: the desktop's portal %1; asking for a new session")
                 .arg(newOwner.isEmpty() ? QStringLiteral("stopped") : QStringLiteral("restarted")));
-    sessionHandle.clear();
     openSession();
 }
 
