@@ -25,7 +25,7 @@ protected:
         };
         server = std::make_unique<phonePage::Server>(
             std::move(assets),
-            [this](std::string_view text) {
+            [this](std::string_view text, phonePage::Server::Clock::time_point) {
                 std::lock_guard<std::mutex> lock(mutex);
                 commands.emplace_back(text);
             },
@@ -180,7 +180,7 @@ TEST_F(PhonePageServer, ARestartMakesANewTokenAndAStopClosesThePort)
 TEST_F(PhonePageServer, ATakenPortFailsTheStart)
 {
     start();
-    phonePage::Server second({}, [](std::string_view) {});
+    phonePage::Server second({}, [](std::string_view, phonePage::Server::Clock::time_point) {});
     EXPECT_FALSE(second.start(Port));
     EXPECT_EQ(second.pagePath(), "");
 }
