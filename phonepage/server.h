@@ -28,7 +28,7 @@ constexpr std::chrono::milliseconds PageWait{4000};
 struct Limits
 {
     std::size_t connections = 32;         // held at once, all clients together
-    std::size_t connectionsPerClient = 4; // held at once by one client address
+    std::size_t connectionsPerClient = 8; // by one client address (a browser opens up to 6)
     int requestMs = 2000;                 // to send a whole request, from its first byte
     int idleMs = 1000;                    // for the next request on a kept-alive connection
     int answerMs = 2000;                  // to take a whole answer
@@ -36,8 +36,8 @@ struct Limits
     double requestsPerSecond = 20;        // per client address, sustained ...
     double requestBurst = 40;             // ... and at once after a pause
     std::size_t trackedClients = 256;     // client addresses whose rate is tracked at a time
-    double tapsPerSecond = 10;            // taps of all clients together, sustained ...
-    double tapBurst = 20;                 // ... and at once after a pause
+    double tapsPerSecond = 20;            // taps of all clients together, no more than
+    double tapBurst = 40;                 // one client may make: a crowd adds nothing
 };
 
 // The phone page's web server, on a thread of its own that waits for all its sockets at once.
