@@ -22,9 +22,13 @@ for target in datagram phonepage remote; do
         result=FAILED
         failed=1
     fi
-    # The last status line: executions, coverage (edges), features, corpus.
-    done_line=$(grep -E '^#[0-9]+.*(DONE|pulse|NEW|REDUCE)' "$log" | tail -n 1)
-    echo "fuzz $target: $result in ${seconds}s: $done_line"
-    grep -E 'stat::(number_of_executed_units|average_exec_per_sec)' "$log" | sed 's/^/    /'
+    # Executions and their rate, and the edges covered of all the target links instrumented
+    # (the server's loop and the platform layer included, which no input reaches).
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+    covered=$(grep -E '^#[0-9]+.*cov: ' "$log" | tail -n 1 | sed 's/.*cov: \([0-9]*\).*/\1/')
+    edges=$(sed -n 's/^INFO: Loaded 1 modules *(\([0-9]*\) inline 8-bit counters.*/\1/p' "$log")
+    echo "fuzz $target: $result in ${seconds} s: ${runs:-?} runs, ${rate:-?} a second," \
+        "${covered:-?} of ${edges:-?} edges"
 done
 exit "$failed"
