@@ -82,6 +82,10 @@ run_tests() {
         ctest --preset "$preset" || failed=1
     done
 
+    build fuzz
+    log "Fuzzing what comes off the network: each target for 20 s"
+    tests/fuzz/run.sh build-fuzz 20 || failed=1
+
     build_windows
     log "Tests: Windows build under Wine"
     tools/ci/wine-ctest.sh build-mingw || failed=1
@@ -162,6 +166,7 @@ bench)
     python3 bench/flood.py --build-dir build
     python3 bench/startup_memory.py --build-dir build
     python3 bench/phone_latency.py --build-dir build
+    python3 bench/page_attacks.py --build-dir build
     ;;
 *)
     sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'

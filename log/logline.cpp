@@ -25,7 +25,7 @@ char32_t codePointAt(const QString &text, int index, int &units)
 
 } // namespace
 
-void logLine(const QString &text)
+QString escapedForLog(const QString &text)
 {
     QString line;
     line.reserve(text.size() + 1);
@@ -49,6 +49,11 @@ void logLine(const QString &text)
             break;
         }
     }
-    line += QLatin1Char('\n');
+    return line;
+}
+
+void logLine(const QString &text)
+{
+    const QString line = escapedForLog(text) + QLatin1Char('\n');
     platform::outputDebugString(reinterpret_cast<const char16_t *>(line.utf16()));
 }

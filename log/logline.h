@@ -11,3 +11,6 @@
 // mark, the soft hyphen, tags) and surrogates without their partner as \uHHHH, or \UHHHHHHHH
 // above U+FFFF. Everything else, a backslash included, is written as it is.
 void logLine(const QString &text);
+
+// `text` with those escapes, as logLine writes it (without the line feed).
+QString escapedForLog(const QString &text);

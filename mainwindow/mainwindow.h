@@ -11,6 +11,7 @@
 #include <QString>
 #include <QSystemTrayIcon>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -86,7 +87,10 @@ private:
     // starting up). Empty while there is no network to announce on.
     void updateAddress(bool startingUp);
     // The receive callback: runs on the receive thread once per datagram.
-    void enqueueDatagram(const remoteCommands::DatagramBuffer &buffer);
+    // `pressBy`: the time after which the command is dropped rather than pressed.
+    void enqueueDatagram(const remoteCommands::DatagramBuffer &buffer,
+                         std::chrono::steady_clock::time_point pressBy =
+                             std::chrono::steady_clock::time_point::max());
     // The processing thread's body.
     std::uint32_t processCommands();
     void emitCommand(remoteCommands::Command command);
@@ -95,8 +99,9 @@ private:
     void logUnloggedDatagrams();
     void scheduleUnloggedSummary();
     // A command text from a source other than the command socket, taken in exactly as a
-    // datagram carrying it would be: same queue, limits, matching, keys and log. Thread-safe.
-    void enqueueCommandText(std::string_view text);
+    // datagram carrying it would be: same queue, limits, matching, keys and log, but dropped
+    // (and counted in the log) once `pressBy` has passed. Thread-safe.
+    void enqueueCommandText(std::string_view text, std::chrono::steady_clock::time_point pressBy);
 
     void pressKey(remoteCommands::Command command);
     void showKeyProblem();
@@ -118,7 +123,12 @@ private:
     platform::Event threadStopEvent;
     platform::Event dataReadyEvent;
     platform::CriticalSection queueLock;
-    std::deque<remoteCommands::DatagramBuffer> pendingCommands;
+    struct PendingCommand
+    {
+        remoteCommands::DatagramBuffer buffer;
+        std::chrono::steady_clock::time_point pressBy;
+    };
+    std::deque<PendingCommand> pendingCommands;
     std::unique_ptr<SocketEndpoint> broadcaster;
     QString ipAddress;
     bool receiverOn = false;

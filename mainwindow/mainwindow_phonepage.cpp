@@ -54,7 +54,10 @@ void MainWindow::startPhonePage(std::uint16_t port)
         QStringLiteral(":/phonepage/manifest.webmanifest"), "application/manifest+json");
     assets["icon.png"] = assetFromResource(QStringLiteral(":/phonepage/icon.png"), "image/png");
     phonePageServer = std::make_unique<phonePage::Server>(
-        std::move(assets), [this](std::string_view text) { enqueueCommandText(text); });
+        std::move(assets),
+        [this](std::string_view text, phonePage::Server::Clock::time_point pressBy) {
+            enqueueCommandText(text, pressBy);
+        });
 
     phonePageCode = new QLabel(ui->centralWidget);
     phonePageCode->setObjectName(QStringLiteral("phonePageCode"));

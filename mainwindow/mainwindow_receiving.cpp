@@ -76,7 +76,8 @@ void MainWindow::updateAddress(bool startingUp)
         logLine(QStringLiteral("IP address: none"));
 }
 
-void MainWindow::enqueueDatagram(const DatagramBuffer &buffer)
+void MainWindow::enqueueDatagram(const DatagramBuffer &buffer,
+                                 std::chrono::steady_clock::time_point pressBy)
 {
     // A flood is dropped here, as a full socket buffer would drop it, instead of piling up
     // queue entries and queued signals without end.
@@ -84,7 +85,7 @@ void MainWindow::enqueueDatagram(const DatagramBuffer &buffer)
         return;
     {
         std::lock_guard<platform::CriticalSection> lock(queueLock);
-        pendingCommands.push_back(buffer);
+        pendingCommands.push_back({buffer, pressBy});
     }
     const std::string_view text = remoteCommands::commandText(buffer);
     emit bufferReceived(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
@@ -104,13 +105,26 @@ std::uint32_t MainWindow::processCommands()
         if (dataReadyEvent.isValid())
             dataReadyEvent.reset();
 
-        std::deque<DatagramBuffer> batch;
+        std::deque<PendingCommand> batch;
         {
             std::lock_guard<platform::CriticalSection> lock(queueLock);
             batch.swap(pendingCommands);
         }
-        for (const DatagramBuffer &buffer : batch)
-            emitCommand(remoteCommands::matchCommand(remoteCommands::commandText(buffer)));
+        int stale = 0;
+        for (const PendingCommand &pending : batch) {
+            // A phone page's tap the page has given up on: pressed now, it would surprise.
+            if (std::chrono::steady_clock::now() > pending.pressBy) {
+                ++stale;
+                continue;
+            }
+            emitCommand(remoteCommands::matchCommand(remoteCommands::commandText(pending.buffer)));
+        }
+        if (stale > 0)
+            QMetaObject::invokeMethod(this, [stale] {
+                logLine(QStringLiteral("Dropped %1 phone page taps that waited longer than the "
+                                       "page does")
+                            .arg(stale));
+            });
     }
 
     if (threadStartedEvent.isValid())
@@ -141,7 +155,7 @@ void MainWindow::emitCommand(Command command)
 
 void MainWindow::clearPendingCommands()
 {
-    std::deque<DatagramBuffer>().swap(pendingCommands);
+    std::deque<PendingCommand>().swap(pendingCommands);
 }
 
 // Each call flips receiving, whatever the argument says. Kept so on purpose, for compatibility.
@@ -207,9 +221,10 @@ void MainWindow::scheduleUnloggedSummary()
     });
 }
 
-void MainWindow::enqueueCommandText(std::string_view text)
+void MainWindow::enqueueCommandText(std::string_view text,
+                                    std::chrono::steady_clock::time_point pressBy)
 {
     DatagramBuffer buffer{};
     std::copy_n(text.data(), std::min(text.size(), buffer.size()), buffer.data());
-    enqueueDatagram(buffer);
+    enqueueDatagram(buffer, pressBy);
 }

@@ -8,13 +8,33 @@
 
 namespace phonePage {
 
-// How many requests each client (by its address) may make: a bucket of `burst` requests that
-// refills at `perSecond`. A phone tapping away stays far below it; a script hammering the page
-// is held to the rate, whatever number of connections it opens.
-class ClientRateLimit
+// A bucket of `burst` requests that refills at `perSecond`, full at first.
+class RateBucket
 {
 public:
     using Clock = std::chrono::steady_clock;
+
+    RateBucket(double perSecond, double burst, Clock::time_point now = Clock::now());
+
+    // Takes one request; false when the bucket is empty.
+    bool tryTake(Clock::time_point now = Clock::now());
+    // How many requests it holds now.
+    double level(Clock::time_point now);
+
+private:
+    double perSecond;
+    double burst;
+    double held;
+    Clock::time_point updated;
+};
+
+// How many requests each client (by its address) may make, a RateBucket each. A phone tapping
+// away stays far below it; a script hammering the page is held to the rate, whatever number of
+// connections it opens.
+class ClientRateLimit
+{
+public:
+    using Clock = RateBucket::Clock;
 
     ClientRateLimit(double perSecond, double burst, std::size_t maxClients);
 
@@ -22,20 +42,13 @@ public:
     bool tryTake(const std::string &client, Clock::time_point now = Clock::now());
 
 private:
-    struct Bucket
-    {
-        double level;
-        Clock::time_point updated;
-    };
-
-    void refill(Bucket &bucket, Clock::time_point now) const;
-    void forgetFullBuckets(Clock::time_point now);
+    void makeRoom(Clock::time_point now);
 
     const double perSecond;
     const double burst;
     const std::size_t maxClients;
     std::mutex mutex;
-    std::unordered_map<std::string, Bucket> buckets;
+    std::unordered_map<std::string, RateBucket> buckets;
 };
 
 } // namespace phonePage

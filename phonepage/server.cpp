@@ -1,81 +1,353 @@
 #include "server.h"
 
-#include "connectionqueue.h"
 #include "ratelimit.h"
 #include "token.h"
 
-#include "net/protocol.h"
-#include "platform/tcplisten.h"
+#include "platform/tcpsocket.h"
 
-#include <httplib.h>
-
+#include <algorithm>
 #include <atomic>
+#include <list>
 #include <thread>
+#include <vector>
 
 namespace phonePage {
 
 namespace {
 
-constexpr const char *PlainText = "text/plain; charset=utf-8";
+using Clock = Server::Clock;
+using Milliseconds = std::chrono::milliseconds;
 
-// The command text a tap sends, by the word in its path (the words tamblex-remote uses too).
-std::string_view commandOf(std::string_view word)
+constexpr std::string_view PlainText = "text/plain; charset=utf-8";
+// How long a refused client has to read its answer before the connection goes.
+constexpr Milliseconds LingerTime{500};
+// Connections taken from the backlog in one turn of the loop, so that a flood of them cannot
+// starve the ones already held.
+constexpr int AcceptsPerTurn = 64;
+
+const char *reasonOf(int status)
 {
-    for (const remoteCommands::CommandName &name : remoteCommands::Commands) {
-        if (name.word == word)
-            return name.text;
+    switch (status) {
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 411:
+        return "Length Required";
+    case 413:
+        return "Content Too Large";
+    case 414:
+        return "URI Too Long";
+    case 429:
+        return "Too Many Requests";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 501:
+        return "Not Implemented";
+    case 505:
+        return "HTTP Version Not Supported";
+    default:
+        return "Error";
     }
-    return {};
 }
 
-// The token a path starts with: what lies between its first two slashes.
-std::string_view tokenOf(std::string_view path)
+// One whole answer, head and body, as it goes on the wire.
+std::string answer(int status, std::string_view contentType, std::string_view body, bool close,
+                   bool headOnly = false)
 {
-    if (path.size() < 2 || path[0] != '/')
-        return {};
-    const auto end = path.find('/', 1);
-    return end == std::string_view::npos ? std::string_view() : path.substr(1, end - 1);
+    std::string text = "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) + "\r\n";
+    if (!contentType.empty())
+        text.append("Content-Type: ").append(contentType).append("\r\n");
+    if (status != 204)
+        text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    text += "Cache-Control: no-store\r\n"
+            "Referrer-Policy: no-referrer\r\n"
+            "X-Content-Type-Options: nosniff\r\n"
+            // The page is self-contained: nothing may load from anywhere else.
+            "Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; "
+            "script-src 'unsafe-inline'; img-src 'self'; connect-src 'self'; "
+            "manifest-src 'self'\r\n";
+    text += close ? "Connection: close\r\n\r\n" : "\r\n";
+    if (!headOnly)
+        text.append(body);
+    return text;
 }
 
-void refuse(httplib::Response &response, int status, const char *text)
+std::string refusal(int status, bool close)
 {
-    response.status = status;
-    response.set_content(text, PlainText);
+    const std::string_view text = reasonOf(status);
+    return answer(status, PlainText, text, close);
 }
 
-// Hands the server the queue the running server owns, which must outlive the accept loop: the
-// stop lets the loop out of a wait for room before it ends.
-class BorrowedQueue : public httplib::TaskQueue
+struct Connection
 {
-public:
-    explicit BorrowedQueue(ConnectionQueue &queue) : queue(queue) {}
-    void enqueue(std::function<void()> connection) override
-    {
-        queue.enqueue(std::move(connection));
-    }
-    void shutdown() override { queue.shutdown(); }
+    enum class Phase {
+        Reading,   // waiting for (the rest of) a request
+        Idle,      // kept alive, waiting for the next request
+        Answering, // sending an answer; nothing more is read meanwhile
+        Lingering  // answered and closing: what still comes is read and dropped
+    };
 
-private:
-    ConnectionQueue &queue;
+    platform::TcpSocket socket;
+    std::string client;
+    std::string input;
+    std::string output;
+    std::size_t sent = 0;
+    Phase phase = Phase::Reading;
+    Clock::time_point since;    // when the phase began
+    Clock::time_point deadline; // when the connection is closed unless the phase ends first
+    Clock::time_point requestStart;
+    bool closeAfterAnswer = false;
 };
 
 } // namespace
 
-struct Server::Running
+class Server::Loop
 {
-    Running(std::string token, std::uint16_t port, const Limits &limits)
-        : token(std::move(token)), port(port), queue(static_cast<std::size_t>(limits.threads),
-                                                     static_cast<std::size_t>(limits.connections)),
-          rateLimit(limits.requestsPerSecond, limits.requestBurst, limits.trackedClients)
+public:
+    Loop(const Server &server, std::string token, std::uint16_t port)
+        : token(std::move(token)), port(port), server(server), limits(server.limits),
+          clientRates(limits.requestsPerSecond, limits.requestBurst, limits.trackedClients),
+          tapRate(limits.tapsPerSecond, limits.tapBurst)
     {}
+
+    ~Loop()
+    {
+        stopping = true;
+        waker.wake();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    bool start()
+    {
+        if (waker.open() || platform::listenOnAnyAddress(port, &listener))
+            return false;
+        thread = std::thread([this] { run(); });
+        return true;
+    }
 
     const std::string token;
     const std::uint16_t port;
-    ConnectionQueue queue;
-    ClientRateLimit rateLimit;
-    httplib::Server http;
+
+private:
+    using ConnectionList = std::list<Connection>;
+
+    void run()
+    {
+        std::vector<platform::PollEntry> entries;
+        while (!stopping) {
+            entries.clear();
+            entries.push_back({waker.handle(), true});
+            entries.push_back({listener.handle(), true});
+            for (const Connection &connection : connections) {
+                platform::PollEntry entry;
+                entry.socket = connection.socket.handle();
+                entry.wantRead = connection.phase != Connection::Phase::Answering &&
+                                 connection.input.size() < largestRequest(limits.request);
+                entry.wantWrite = connection.phase == Connection::Phase::Answering;
+                entries.push_back(entry);
+            }
+            if (platform::pollSockets(entries.data(), entries.size(), untilNextDeadline()))
+                std::this_thread::sleep_for(Milliseconds(10)); // nothing better to do; rare
+            if (stopping)
+                break;
+            if (entries[0].readable)
+                waker.drain();
+
+            // The entries follow the list's order; connections accepted below come after.
+            auto entry = entries.begin() + 2;
+            for (auto it = connections.begin(); it != connections.end(); ++entry) {
+                const bool keep = serve(*it, entry->readable, entry->writable);
+                it = keep ? std::next(it) : connections.erase(it);
+            }
+            closeExpired();
+            if (entries[1].readable)
+                acceptNewcomers();
+        }
+    }
+
+    std::uint32_t untilNextDeadline() const
+    {
+        if (connections.empty())
+            return platform::Infinite;
+        Clock::time_point next = Clock::time_point::max();
+        for (const Connection &connection : connections)
+            next = std::min(next, connection.deadline);
+        const auto wait = std::chrono::ceil<Milliseconds>(next - Clock::now());
+        return static_cast<std::uint32_t>(std::max<Milliseconds::rep>(wait.count(), 0));
+    }
+
+    void enter(Connection &connection, Connection::Phase phase, Milliseconds allowed)
+    {
+        connection.phase = phase;
+        connection.since = Clock::now();
+        connection.deadline = connection.since + allowed;
+    }
+
+    void acceptNewcomers()
+    {
+        for (int i = 0; i < AcceptsPerTurn; ++i) {
+            std::string client;
+            platform::TcpSocket socket = platform::acceptConnection(listener, &client);
+            if (!socket.isOpen())
+                return;
+            makeRoomFor(client);
+            Connection &connection = connections.emplace_back();
+            connection.socket = std::move(socket);
+            connection.client = std::move(client);
+            enter(connection, Connection::Phase::Reading, Milliseconds(limits.requestMs));
+            connection.requestStart = connection.since;
+        }
+    }
+
+    // Closes the connection that has spent longest in its phase, of this client when it holds
+    // its share, else of all, when there is no room for one more.
+    void makeRoomFor(const std::string &client)
+    {
+        const auto oldestOf = [this](auto belongs) {
+            auto oldest = connections.end();
+            for (auto it = connections.begin(); it != connections.end(); ++it) {
+                if (belongs(*it) && (oldest == connections.end() || it->since < oldest->since))
+                    oldest = it;
+            }
+            return oldest;
+        };
+        const auto own = [&client](const Connection &c) { return c.client == client; };
+        if (static_cast<std::size_t>(std::count_if(connections.begin(), connections.end(), own)) >=
+            limits.connectionsPerClient)
+            connections.erase(oldestOf(own));
+        else if (connections.size() >= limits.connections)
+            connections.erase(oldestOf([](const Connection &) { return true; }));
+    }
+
+    void closeExpired()
+    {
+        const Clock::time_point now = Clock::now();
+        connections.remove_if([now](const Connection &c) { return c.deadline <= now; });
+    }
+
+    // Moves the connection on; false when it is to be closed.
+    bool serve(Connection &connection, bool readable, bool writable)
+    {
+        if (readable && !receive(connection))
+            return false;
+        if (writable && !send(connection))
+            return false;
+        // Pipelined requests one after the other, for as long as each answer goes out at once.
+        while ((connection.phase == Connection::Phase::Reading ||
+                connection.phase == Connection::Phase::Idle) &&
+               takeRequest(connection)) {
+        }
+        return true;
+    }
+
+    bool receive(Connection &connection)
+    {
+        char buffer[4096];
+        const std::size_t room = largestRequest(limits.request) - connection.input.size();
+        const bool dropping = connection.phase == Connection::Phase::Lingering;
+        const platform::TransferResult result = platform::receiveSome(
+            connection.socket, buffer, dropping ? sizeof buffer : std::min(room, sizeof buffer));
+        if (result.status == platform::TransferResult::WouldBlock)
+            return true;
+        if (result.status != platform::TransferResult::Done)
+            return false;
+        if (dropping)
+            return true;
+        if (connection.phase == Connection::Phase::Idle) {
+            enter(connection, Connection::Phase::Reading, Milliseconds(limits.requestMs));
+            connection.requestStart = connection.since;
+        }
+        connection.input.append(buffer, result.bytes);
+        return true;
+    }
+
+    bool send(Connection &connection)
+    {
+        if (connection.phase != Connection::Phase::Answering)
+            return true;
+        const platform::TransferResult result =
+            platform::sendSome(connection.socket, connection.output.data() + connection.sent,
+                               connection.output.size() - connection.sent);
+        if (result.status == platform::TransferResult::WouldBlock)
+            return true;
+        if (result.status != platform::TransferResult::Done)
+            return false;
+        connection.sent += result.bytes;
+        if (connection.sent < connection.output.size())
+            return true;
+        std::string().swap(connection.output);
+        connection.sent = 0;
+        if (connection.closeAfterAnswer) {
+            platform::shutdownSending(connection.socket);
+            std::string().swap(connection.input);
+            enter(connection, Connection::Phase::Lingering, LingerTime);
+        } else if (connection.input.empty()) {
+            enter(connection, Connection::Phase::Idle, Milliseconds(limits.idleMs));
+        } else {
+            // A pipelined request: it has been waiting since it came with the one before.
+            enter(connection, Connection::Phase::Reading, Milliseconds(limits.requestMs));
+            connection.requestStart = connection.since;
+        }
+        return true;
+    }
+
+    // Answers the request the input starts with, once it is whole; false when it is not.
+    bool takeRequest(Connection &connection)
+    {
+        const ParsedRequest parsed = parseRequest(connection.input, limits.request);
+        if (parsed.status == ParsedRequest::Incomplete)
+            return false;
+        if (parsed.status == ParsedRequest::Refused) {
+            connection.closeAfterAnswer = true;
+            connection.output = refusal(parsed.refusal, true);
+        } else {
+            connection.input.erase(0, parsed.length);
+            connection.closeAfterAnswer = !parsed.request.keepAlive;
+            connection.output = answerTo(parsed.request, connection);
+        }
+        enter(connection, Connection::Phase::Answering, Milliseconds(limits.answerMs));
+        // Most answers fit the socket's buffer: send at once rather than after another poll.
+        return send(connection);
+    }
+
+    std::string answerTo(const Request &request, const Connection &connection)
+    {
+        const bool close = connection.closeAfterAnswer;
+        const Route route = routeRequest(request, token, server.assets);
+        // The token comes first, so whoever lacks it gets the same plain 404 whatever they do
+        // and spends nobody's rate.
+        if (route.kind == Route::NoToken)
+            return refusal(404, close);
+        if (!clientRates.tryTake(connection.client))
+            return refusal(429, close);
+        switch (route.kind) {
+        case Route::Page:
+            return answer(200, route.asset->contentType, route.asset->body, close, route.headOnly);
+        case Route::Tap:
+            if (!tapRate.tryTake())
+                return refusal(429, close);
+            server.sink(route.command, connection.requestStart + PageWait);
+            return answer(204, {}, {}, close);
+        default:
+            return refusal(404, close);
+        }
+    }
+
+    const Server &server;
+    const Limits &limits;
+    ClientRateLimit clientRates;
+    RateBucket tapRate;
+    platform::PollWaker waker;
+    platform::TcpSocket listener;
+    ConnectionList connections;
+    std::atomic<bool> stopping{false};
     std::thread thread;
-    std::atomic<bool> listenEnded{false};
 };
 
 Server::Server(std::map<std::string, Asset> assets, CommandSink sink, Limits limits)
@@ -93,87 +365,15 @@ bool Server::start(std::uint16_t port)
     std::string token = newToken();
     if (token.empty())
         return false;
-    auto server = std::make_unique<Running>(std::move(token), port, limits);
-    Running &run = *server;
-    httplib::Server &http = run.http;
-
-    http.new_task_queue = [&run] { return new BorrowedQueue(run.queue); };
-    http.set_keep_alive_max_count(static_cast<std::size_t>(limits.keepAliveRequests));
-    http.set_keep_alive_timeout(limits.keepAliveSeconds);
-    http.set_read_timeout(limits.ioTimeoutSeconds);
-    http.set_write_timeout(limits.ioTimeoutSeconds);
-    http.set_payload_max_length(limits.payloadBytes);
-    http.set_tcp_nodelay(true);
-    // The library's own choice on Linux, SO_REUSEPORT, would let a second server share the port.
-    http.set_socket_options([](socket_t socket) {
-        platform::setExclusiveListenOptions(static_cast<platform::SocketHandle>(socket));
-    });
-    http.set_default_headers({
-        {"Cache-Control", "no-store"},
-        {"Referrer-Policy", "no-referrer"},
-        {"X-Content-Type-Options", "nosniff"},
-        // The page is self-contained: nothing may load from anywhere else.
-        {"Content-Security-Policy",
-         "default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'; "
-         "img-src 'self'; connect-src 'self'; manifest-src 'self'"},
-    });
-
-    // Every request passes here first: the token, then the client's rate. Both refusals come
-    // before any route, so nothing behind them can be reached. The token comes first so that
-    // whoever lacks it gets the same plain 404 whatever they do, and spends nobody's rate.
-    http.set_pre_routing_handler(
-        [&run](const httplib::Request &request, httplib::Response &response) {
-            if (!sameToken(tokenOf(request.path), run.token)) {
-                refuse(response, 404, "Not Found");
-                return httplib::Server::HandlerResponse::Handled;
-            }
-            if (!run.rateLimit.tryTake(request.remote_addr)) {
-                refuse(response, 429, "Too Many Requests");
-                return httplib::Server::HandlerResponse::Handled;
-            }
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
-    http.set_error_handler([](const httplib::Request &, httplib::Response &response) {
-        if (response.body.empty())
-            response.set_content(response.status == 404 ? "Not Found" : "Bad Request", PlainText);
-    });
-
-    http.Get(R"(/[^/]+/([^/]*))",
-             [this](const httplib::Request &request, httplib::Response &response) {
-                 const auto asset = assets.find(request.matches[1].str());
-                 if (asset == assets.end())
-                     return refuse(response, 404, "Not Found");
-                 response.set_content(asset->second.body, asset->second.contentType.c_str());
-             });
-    http.Post(R"(/[^/]+/key/([a-z]+))",
-              [this](const httplib::Request &request, httplib::Response &response) {
-                  const std::string_view command = commandOf(request.matches[1].str());
-                  if (command.empty())
-                      return refuse(response, 404, "Not Found");
-                  sink(command);
-                  response.status = 204;
-              });
-
-    if (!http.bind_to_port("0.0.0.0", port))
+    auto loop = std::make_unique<Loop>(*this, std::move(token), port);
+    if (!loop->start())
         return false;
-    run.thread = std::thread([&run] {
-        run.http.listen_after_bind();
-        run.listenEnded = true;
-    });
-    // A stop before the accept loop has begun would be lost on the library's side.
-    while (!http.is_running() && !run.listenEnded)
-        std::this_thread::yield();
-    running = std::move(server);
+    running = std::move(loop);
     return true;
 }
 
 void Server::stop()
 {
-    if (!running)
-        return;
-    running->queue.open();
-    running->http.stop();
-    running->thread.join();
     running.reset();
 }
 

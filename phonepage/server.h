@@ -1,5 +1,9 @@
 #pragma once
 
+#include "request.h"
+#include "route.h"
+
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,38 +17,41 @@ namespace phonePage {
 // firewall range covers all three and nothing else is likely to hold it.
 constexpr std::uint16_t DefaultPort = 19619;
 
-// A file the page is made of, served as it is.
-struct Asset
-{
-    std::string contentType;
-    std::string body;
-};
+// How long the page waits for the answer to a tap before it shows that the PC cannot be
+// reached (requestTimeoutMs in web/index.html). A tap older than this is never pressed.
+constexpr std::chrono::milliseconds PageWait{4000};
 
-// What one client and all clients together may ask of the server. The server's stop waits for
-// the connections it holds, so the two time-outs also bound how long a quit can take while a
-// phone is connected (or a client stalls on purpose).
+// What one client and all clients together may ask of the server. Every connection is bounded
+// in bytes and in time, so none can hold memory or a slot for long, and a newcomer always
+// finds room: when the server is full, the connection that has spent longest on its current
+// request (or waiting idle) is closed for it.
 struct Limits
 {
-    int threads = 4;                  // requests handled at once
-    int connections = 8;              // connections held; more wait in the system's backlog
-    int keepAliveSeconds = 1;         // an idle connection is closed after this
-    int keepAliveRequests = 100;      // requests on one connection before it is closed
-    int ioTimeoutSeconds = 2;         // a stalled read or write ends the connection
-    std::size_t payloadBytes = 1024;  // request bodies beyond this are refused (a tap has none)
-    double requestsPerSecond = 20;    // per client address, sustained ...
-    double requestBurst = 40;         // ... and at once after a pause
-    std::size_t trackedClients = 256; // client addresses whose rate is tracked at a time
+    std::size_t connections = 32;         // held at once, all clients together
+    std::size_t connectionsPerClient = 8; // by one client address (a browser opens up to 6)
+    int requestMs = 2000;                 // to send a whole request, from its first byte
+    int idleMs = 1000;                    // for the next request on a kept-alive connection
+    int answerMs = 2000;                  // to take a whole answer
+    RequestLimits request;                // the sizes a request may have
+    double requestsPerSecond = 20;        // per client address, sustained ...
+    double requestBurst = 40;             // ... and at once after a pause
+    std::size_t trackedClients = 256;     // client addresses whose rate is tracked at a time
+    double tapsPerSecond = 20;            // taps of all clients together, no more than
+    double tapBurst = 40;                 // one client may make: a crowd adds nothing
 };
 
-// The phone page's web server, on a thread of its own. Every path starts with a token made
-// fresh at each start; a request without it gets a plain 404. The page is served under
-// "/<token>/", and "POST /<token>/key/<left|right|prev|next>" hands the command text of that
-// key, exactly as a datagram would carry it, to the command sink.
+// The phone page's web server, on a thread of its own that waits for all its sockets at once.
+// Every path starts with a token made fresh at each start; a request without it gets a plain
+// 404. The page is served under "/<token>/", and "POST /<token>/key/<left|right|prev|next>"
+// hands the command text of that key, exactly as a datagram would carry it, to the command
+// sink. Requests on one connection, pipelined or not, are answered in order.
 class Server
 {
 public:
-    // Called on a server thread with each accepted command text.
-    using CommandSink = std::function<void(std::string_view)>;
+    using Clock = std::chrono::steady_clock;
+    // Called on the server's thread with each accepted command text and the time after which
+    // the page no longer waits for it: a tap still queued then must not be pressed.
+    using CommandSink = std::function<void(std::string_view text, Clock::time_point pressBy)>;
 
     // `assets` by their name under the token; "" is the page itself.
     Server(std::map<std::string, Asset> assets, CommandSink sink, Limits limits = {});
@@ -55,7 +62,7 @@ public:
     // Makes a new token, binds `port` on every IPv4 address and starts serving. False when no
     // token could be made or the port could not be bound.
     bool start(std::uint16_t port);
-    // Stops serving and waits for the server thread; open requests end first.
+    // Stops serving at once, closing every connection, and waits for the server's thread.
     void stop();
 
     // "/<token>/", the page's path while the server runs.
@@ -64,11 +71,11 @@ public:
     std::uint16_t port() const;
 
 private:
-    struct Running;
+    class Loop;
     const std::map<std::string, Asset> assets;
     const CommandSink sink;
     const Limits limits;
-    std::unique_ptr<Running> running;
+    std::unique_ptr<Loop> running;
 };
 
 } // namespace phonePage

@@ -138,9 +138,10 @@ class PhonePageTest(unittest.TestCase):
         statuses = self.browser.fetches("POST", "key/left", 120)
         self.assertLessEqual(set(statuses), {204, 429})
         self.assert_keys(["Left"] * statuses.count(204))
-        # The bucket refills: a tap after the burst goes through once it has.
-        wait_until(lambda: self.browser.fetch("HEAD", "./")[0] == 200, "the rate to recover")
-        self.tap_marker_and_expect_only_it()
+        # The bucket refills: a tap after the burst goes through once it has. The tap itself is
+        # the probe: a request that only looked would take the very token the tap then needs.
+        wait_until(lambda: self.browser.fetch("POST", "key/next")[0] == 204, "the rate to recover")
+        self.assert_keys(["XF86AudioNext"])
 
     def test_the_page_says_when_the_pc_cannot_be_reached(self):
         status = "return document.getElementById('status').textContent"

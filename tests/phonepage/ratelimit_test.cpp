@@ -36,14 +36,15 @@ TEST(ClientRateLimit, KeepsClientsApart)
     EXPECT_EQ(taken(limit, "b", 50, Start), 20);
 }
 
-TEST(ClientRateLimit, TracksABoundedNumberOfClients)
+TEST(ClientRateLimit, TracksABoundedNumberOfClientsAndNeverKeepsANewcomerOut)
 {
-    ClientRateLimit limit(10, 2, 2);
-    EXPECT_TRUE(limit.tryTake("a", Start));
-    EXPECT_TRUE(limit.tryTake("b", Start));
-    // Both busy: a third address waits rather than growing the table.
-    EXPECT_FALSE(limit.tryTake("c", Start));
-    // Once their buckets have refilled they are forgotten and make room; "a" starts afresh.
-    EXPECT_TRUE(limit.tryTake("c", Start + 1s));
-    EXPECT_EQ(taken(limit, "a", 10, Start + 1s), 2);
+    ClientRateLimit limit(10, 4, 2);
+    EXPECT_EQ(taken(limit, "a", 4, Start), 4);
+    EXPECT_EQ(taken(limit, "b", 1, Start), 1);
+    // Both busy: the less busy one ("b") makes way rather than the table growing or the
+    // newcomer waiting; "a" keeps its spent bucket.
+    EXPECT_TRUE(limit.tryTake("c", Start));
+    EXPECT_EQ(taken(limit, "a", 4, Start), 0);
+    // Once its bucket has refilled a client is forgotten: "a" starts afresh.
+    EXPECT_EQ(taken(limit, "a", 10, Start + 1s), 4);
 }

@@ -25,9 +25,10 @@ protected:
         };
         server = std::make_unique<phonePage::Server>(
             std::move(assets),
-            [this](std::string_view text) {
+            [this](std::string_view text, phonePage::Server::Clock::time_point pressBy) {
                 std::lock_guard<std::mutex> lock(mutex);
                 commands.emplace_back(text);
+                deadlines.push_back(pressBy);
             },
             limits);
         ASSERT_TRUE(server->start(Port));
@@ -39,12 +40,19 @@ protected:
         return commands;
     }
 
+    std::vector<phonePage::Server::Clock::time_point> pressDeadlines()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return deadlines;
+    }
+
     httplib::Client client{"127.0.0.1", Port};
     std::unique_ptr<phonePage::Server> server;
 
 private:
     std::mutex mutex;
     std::vector<std::string> commands;
+    std::vector<phonePage::Server::Clock::time_point> deadlines;
 };
 
 } // namespace
@@ -90,6 +98,20 @@ TEST_F(PhonePageServer, EachKeyHandsOnItsCommandText)
         expected.emplace_back(command);
     }
     EXPECT_EQ(taken(), expected);
+}
+
+TEST_F(PhonePageServer, EachTapIsToBePressedWhileThePageStillWaitsForIt)
+{
+    start();
+    using Clock = phonePage::Server::Clock;
+    const Clock::time_point sent = Clock::now();
+    const auto response = client.Post((server->pagePath() + "key/left").c_str());
+    const Clock::time_point answered = Clock::now();
+    ASSERT_TRUE(response);
+    ASSERT_EQ(pressDeadlines().size(), 1u);
+    // The page's wait began with the request, and a queue may hold the tap no longer than it.
+    EXPECT_GE(pressDeadlines()[0], sent + phonePage::PageWait);
+    EXPECT_LE(pressDeadlines()[0], answered + phonePage::PageWait);
 }
 
 TEST_F(PhonePageServer, WithoutTheRightTokenEverythingIsAPlain404)
@@ -180,7 +202,7 @@ TEST_F(PhonePageServer, ARestartMakesANewTokenAndAStopClosesThePort)
 TEST_F(PhonePageServer, ATakenPortFailsTheStart)
 {
     start();
-    phonePage::Server second({}, [](std::string_view) {});
+    phonePage::Server second({}, [](std::string_view, phonePage::Server::Clock::time_point) {});
     EXPECT_FALSE(second.start(Port));
     EXPECT_EQ(second.pagePath(), "");
 }
