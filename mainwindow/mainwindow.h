@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 QT_BEGIN_NAMESPACE
@@ -27,13 +28,15 @@ class QMenu;
 class QTimer;
 QT_END_NAMESPACE
 
+class CommandStatus;
 class SocketEndpoint;
 class WorkerThread;
 
 // The program's one window. It owns everything that runs: the receiving endpoint with its
 // command queue and processing thread, the key presses, the discovery beacon and the tray entry.
 // The window side lives in mainwindow.cpp, receiving in mainwindow_receiving.cpp, the key
-// presses in mainwindow_keys.cpp and the optional phone page in mainwindow_phonepage.cpp.
+// presses in mainwindow_keys.cpp, the optional phone page in mainwindow_phonepage.cpp and what
+// it says about the commands taken in in mainwindow_status.cpp.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -79,8 +82,16 @@ private:
     // Looks up the address beacons leave from; shows and logs it when it changed (always when
     // starting up). Empty while there is no network to announce on.
     void updateAddress(bool startingUp);
+    // A datagram taken in, with the IPv4 address it came from; none for the phone page's taps.
+    struct PendingCommand
+    {
+        remoteCommands::DatagramBuffer buffer;
+        std::optional<std::uint32_t> sender;
+    };
+
     // The receive callback: runs on the receive thread once per datagram.
-    void enqueueDatagram(const remoteCommands::DatagramBuffer &buffer);
+    void enqueueDatagram(const remoteCommands::DatagramBuffer &buffer,
+                         std::optional<std::uint32_t> sender);
     // The processing thread's body.
     std::uint32_t processCommands();
     void emitCommand(remoteCommands::Command command);
@@ -94,6 +105,16 @@ private:
 
     void stopPhonePage();
     void showPhonePageAddress();
+
+    // Draws the pictures for the display's scale, and again whenever it changes.
+    void followDisplayScale();
+    void drawPictures(qreal devicePixelRatio);
+
+    // The last command and its sender, below the host name and in the tray entry's tooltip.
+    void setUpCommandStatus();
+    void showCommandStatus();
+    // Runs on the processing thread; the status follows on the GUI thread.
+    void noteCommand(remoteCommands::Command command, std::optional<std::uint32_t> sender);
 
     static constexpr int MaxUnloggedDatagrams = 1000;
     // A controller in a person's hand sends a few commands a second at most; twenty at once and
@@ -109,7 +130,7 @@ private:
     platform::Event threadStopEvent;
     platform::Event dataReadyEvent;
     platform::CriticalSection queueLock;
-    std::deque<remoteCommands::DatagramBuffer> pendingCommands;
+    std::deque<PendingCommand> pendingCommands;
     std::unique_ptr<SocketEndpoint> broadcaster;
     QString ipAddress;
     bool receiverOn = false;
@@ -127,4 +148,7 @@ private:
     QLabel *phonePageCode = nullptr;
     QLabel *phonePageAddress = nullptr;
     QString phonePageHost; // the address the code shows
+
+    CommandStatus *commandStatus = nullptr;
+    QLabel *commandStatusLabel = nullptr;
 };

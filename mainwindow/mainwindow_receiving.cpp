@@ -76,7 +76,7 @@ void MainWindow::updateAddress(bool startingUp)
         logLine(QStringLiteral("IP address: none"));
 }
 
-void MainWindow::enqueueDatagram(const DatagramBuffer &buffer)
+void MainWindow::enqueueDatagram(const DatagramBuffer &buffer, std::optional<std::uint32_t> sender)
 {
     // A flood is dropped here, as a full socket buffer would drop it, instead of piling up
     // queue entries and queued signals without end.
@@ -84,7 +84,7 @@ void MainWindow::enqueueDatagram(const DatagramBuffer &buffer)
         return;
     {
         std::lock_guard<platform::CriticalSection> lock(queueLock);
-        pendingCommands.push_back(buffer);
+        pendingCommands.push_back({buffer, sender});
     }
     const std::string_view text = remoteCommands::commandText(buffer);
     emit bufferReceived(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
@@ -104,13 +104,18 @@ std::uint32_t MainWindow::processCommands()
         if (dataReadyEvent.isValid())
             dataReadyEvent.reset();
 
-        std::deque<DatagramBuffer> batch;
+        std::deque<PendingCommand> batch;
         {
             std::lock_guard<platform::CriticalSection> lock(queueLock);
             batch.swap(pendingCommands);
         }
-        for (const DatagramBuffer &buffer : batch)
-            emitCommand(remoteCommands::matchCommand(remoteCommands::commandText(buffer)));
+        for (const PendingCommand &entry : batch) {
+            const Command command =
+                remoteCommands::matchCommand(remoteCommands::commandText(entry.buffer));
+            emitCommand(command);
+            if (command != Command::None)
+                noteCommand(command, entry.sender);
+        }
     }
 
     if (threadStartedEvent.isValid())
@@ -141,7 +146,7 @@ void MainWindow::emitCommand(Command command)
 
 void MainWindow::clearPendingCommands()
 {
-    std::deque<DatagramBuffer>().swap(pendingCommands);
+    std::deque<PendingCommand>().swap(pendingCommands);
 }
 
 // Each call flips receiving, whatever the argument says. Kept so on purpose, for compatibility.
@@ -157,7 +162,9 @@ void MainWindow::onOnOffCheckBoxToggled(bool)
         std::lock_guard<platform::CriticalSection> lock(queueLock);
         clearPendingCommands();
         receiver->startReceiving([this] { emit receiverStarted(); },
-                                 [this](DatagramBuffer buffer, int) { enqueueDatagram(buffer); });
+                                 [this](DatagramBuffer buffer, int, std::uint32_t sender) {
+                                     enqueueDatagram(buffer, sender);
+                                 });
         receiverOn = true;
     }
 }
@@ -211,5 +218,5 @@ void MainWindow::enqueueCommandText(std::string_view text)
 {
     DatagramBuffer buffer{};
     std::copy_n(text.data(), std::min(text.size(), buffer.size()), buffer.data());
-    enqueueDatagram(buffer);
+    enqueueDatagram(buffer, std::nullopt);
 }

@@ -251,7 +251,7 @@ void TestMainWindow::trayEntry()
     QVERIFY(tray);
     QVERIFY(tray->isVisible());
     QVERIFY(!tray->icon().isNull());
-    QVERIFY(tray->toolTip().isEmpty());
+    QCOMPARE(tray->toolTip(), QString("No command received yet"));
 
     const QList<QAction *> actions = tray->contextMenu()->actions();
     QCOMPARE(actions.size(), 3);
