@@ -109,6 +109,8 @@ private:
     // Draws the pictures for the display's scale, and again whenever it changes.
     void followDisplayScale();
     void drawPictures(qreal devicePixelRatio);
+    // Widens a row whose field is too narrow for its text, and the window with it.
+    void fitRowsToText();
 
     // The last command and its sender, below the host name and in the tray entry's tooltip.
     void setUpCommandStatus();

@@ -52,7 +52,7 @@ void MainWindow::showHostInfo()
     const QString hostNameText = QString::fromUtf8(hostName); // zero-terminated by getHostInfo
     logLine(QStringLiteral("Host name: ") + hostNameText);
     ui->theHostNameEdit->setText(hostNameText);
-    updateAddress(true);
+    updateAddress(true); // fits the rows to both texts
 }
 
 // The address follows the network: a connection that comes up after start-up, another address
@@ -67,6 +67,7 @@ void MainWindow::updateAddress(bool startingUp)
         return;
     ipAddress = addressText;
     ui->theHostIPAdressEdit->setText(addressText);
+    fitRowsToText();
     if (!addressText.isEmpty())
         logLine(QStringLiteral("IP address: ") + addressText);
     else if (reason)
