@@ -3,10 +3,10 @@ grows with its text, the longest address and a long host name show whole, and wh
 the commands taken in fits its column. The screenshots stay in build/e2e/display-scale/."""
 
 import os
-import subprocess
 import unittest
 
 from desktop import Desktop
+from network import set_pc_address
 from polling import wait_until
 from textbands import light_column_runs, light_row_bands, runs_after_widest_gap
 
@@ -22,13 +22,6 @@ ADDRESS_ROW = (100, 22)
 HOST_NAME_ROW = (130, 22)
 COLUMN_LEFT = 290
 STATUS_AREA = (160, 180)  # top, height
-
-
-def set_pc_address(pair, address):
-    """Makes `address` the one the PC's beacon leaves from, as a home router's DHCP would."""
-    for argv in (["addr", "add", f"{address}/24", "dev", pair.pc_device],
-                 ["route", "replace", "default", "dev", pair.pc_device, "src", address]):
-        subprocess.run(["ip", "-n", pair.pc, *argv], check=True)
 
 
 class ScaledWindowTest(unittest.TestCase):

@@ -2,11 +2,11 @@
 pixels on the program's dark background."""
 
 
-def light_row_bands(rgb, width, height, threshold=0x80):
-    """The height of each run of rows with a light pixel in an RGB picture, from the top.
-    Text is drawn smooth, so a pixel counts as light when each of its channels reaches
-    `threshold`."""
-    bands, start = [], None
+def light_row_runs(rgb, width, height, threshold=0x80):
+    """The (first, past-last) rows of each run of rows with a light pixel in an RGB picture,
+    from the top. Text is drawn smooth, so a pixel counts as light when each of its channels
+    reaches `threshold`."""
+    runs, start = [], None
     for row in range(height + 1):
         line = rgb[row * width * 3:(row + 1) * width * 3]
         light = row < height and any(min(line[i:i + 3]) >= threshold
@@ -14,9 +14,14 @@ def light_row_bands(rgb, width, height, threshold=0x80):
         if light and start is None:
             start = row
         elif not light and start is not None:
-            bands.append(row - start)
+            runs.append((start, row))
             start = None
-    return bands
+    return runs
+
+
+def light_row_bands(rgb, width, height, threshold=0x80):
+    """The height of each run of rows with a light pixel in an RGB picture, from the top."""
+    return [end - start for start, end in light_row_runs(rgb, width, height, threshold)]
 
 
 def lines_below_tallest(bands):
