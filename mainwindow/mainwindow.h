@@ -35,8 +35,9 @@ class WorkerThread;
 // The program's one window. It owns everything that runs: the receiving endpoint with its
 // command queue and processing thread, the key presses, the discovery beacon and the tray entry.
 // The window side lives in mainwindow.cpp, receiving in mainwindow_receiving.cpp, the key
-// presses in mainwindow_keys.cpp, the optional phone page in mainwindow_phonepage.cpp and what
-// it says about the commands taken in in mainwindow_status.cpp.
+// presses in mainwindow_keys.cpp, the optional phone page in mainwindow_phonepage.cpp, what it
+// says about the commands taken in in mainwindow_status.cpp, and its fitting to the display's
+// scale and to long texts in mainwindow_scale.cpp.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
