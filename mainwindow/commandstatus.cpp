@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 using remoteCommands::Command;
 
 namespace {
@@ -55,6 +57,28 @@ void CommandStatus::record(Command command, std::optional<std::uint32_t> sender,
         return;
     }
     publish();
+}
+
+void CommandStatus::post(Command command, std::optional<std::uint32_t> sender, QTime time)
+{
+    {
+        std::lock_guard<std::mutex> lock(postedLock);
+        posted = {command, sender, time};
+        if (std::exchange(postPending, true))
+            return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            Entry entry;
+            {
+                std::lock_guard<std::mutex> lock(postedLock);
+                entry = posted;
+                postPending = false;
+            }
+            record(entry.command, entry.sender, entry.time);
+        },
+        Qt::QueuedConnection);
 }
 
 void CommandStatus::setNotReceiving(const QString &reason)

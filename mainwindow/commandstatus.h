@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 
 QT_BEGIN_NAMESPACE
@@ -31,6 +32,9 @@ public:
     // A command taken in at `time`; `sender` is the IPv4 address (host byte order) of the
     // datagram that carried it, none for a tap on the phone page.
     void record(remoteCommands::Command command, std::optional<std::uint32_t> sender, QTime time);
+    // The same from any thread: records on the status's own thread. However many come before
+    // that thread gets to them, one event is queued and the last of them is recorded.
+    void post(remoteCommands::Command command, std::optional<std::uint32_t> sender, QTime time);
     // Nothing can be received at all, for `reason`; shown at once and for good.
     void setNotReceiving(const QString &reason);
 
@@ -58,4 +62,8 @@ private:
     Entry shown;
     bool held = false; // a change came while the interval ran
     QString notReceiving;
+
+    std::mutex postedLock;
+    Entry posted;             // under postedLock
+    bool postPending = false; // likewise
 };

@@ -35,9 +35,5 @@ void MainWindow::showCommandStatus()
 
 void MainWindow::noteCommand(remoteCommands::Command command, std::optional<std::uint32_t> sender)
 {
-    CommandStatus *const status = commandStatus;
-    const QTime time = QTime::currentTime();
-    QMetaObject::invokeMethod(
-        status, [status, command, sender, time] { status->record(command, sender, time); },
-        Qt::QueuedConnection);
+    commandStatus->post(command, sender, QTime::currentTime());
 }

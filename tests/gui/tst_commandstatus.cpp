@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <thread>
+
 using remoteCommands::Command;
 
 namespace {
@@ -22,6 +24,7 @@ private slots:
     void texts();
     void floodIsCoalescedAndTheLatestWins();
     void notReceivingStaysWhateverComes();
+    void postsFromAnotherThreadQueueOneEventForTheLast();
 };
 
 void TestCommandStatus::texts_data()
@@ -95,6 +98,25 @@ void TestCommandStatus::notReceivingStaysWhateverComes()
     status.record(Command::Right, Address, QTime(10, 0, 0));
     QCOMPARE(status.line(), QString("Not receiving: UDP port 19617 is in use"));
     QCOMPARE(status.lines(), QString("Not receiving: UDP port 19617 is in use"));
+}
+
+void TestCommandStatus::postsFromAnotherThreadQueueOneEventForTheLast()
+{
+    CommandStatus status;
+    QSignalSpy changes(&status, &CommandStatus::changed);
+    std::thread processing([&status] {
+        for (int i = 0; i < 100000; ++i)
+            status.post(Command::Right, Address, QTime(10, 0, i % 60));
+        status.post(Command::NextTrack, std::nullopt, QTime(11, 0, 0));
+    });
+    processing.join();
+    QCOMPARE(changes.count(), 0); // nothing is recorded off the status's own thread
+
+    // One event waits, and it carries the last command: one event per post would show the first
+    // at once and hold back the rest for the interval.
+    QCoreApplication::processEvents();
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(status.line(), QString("Last command: Next Track, from the phone page at 11:00:00"));
 }
 
 QTEST_MAIN(TestCommandStatus)
