@@ -39,6 +39,14 @@ int runReceiver(int &argc, char **argv)
 
     leaveOpenGlUnloaded();
     preferNativeWayland();
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // What Qt 6 does by default: the whole window follows the display's scale, 125 % and 150 %
+    // as they are rather than rounded, and pictures are drawn from all their pixels.
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+#endif
     QApplication application(argc, argv);
     const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments());
     if (!commandLine.error.isEmpty()) {

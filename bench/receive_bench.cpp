@@ -48,7 +48,7 @@ void receivePath(benchmark::State &state)
         return;
     }
     Counter received;
-    endpoint.startReceiving(nullptr, [&](DatagramBuffer, int) { received.add(); });
+    endpoint.startReceiving(nullptr, [&](DatagramBuffer, int, std::uint32_t) { received.add(); });
 
     platform::UdpSocket sender;
     if (const platform::SystemError error = sender.open()) {

@@ -1,6 +1,8 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "commandstatus.h"
+
 #include "log/logline.h"
 #include "net/socketendpoint.h"
 #include "net/workerthread.h"
@@ -52,6 +54,8 @@ MainWindow::MainWindow(QWidget *parent)
     trayIcon->setVisible(true);
 
     createConnections();
+    followDisplayScale();
+    setUpCommandStatus();
 
     startProcessingThread();
     platform::SystemError bindError;
@@ -60,6 +64,8 @@ MainWindow::MainWindow(QWidget *parent)
         logLine(QStringLiteral("Cannot receive commands on UDP port %1: %2")
                     .arg(remoteCommands::ReceivePort)
                     .arg(QString::fromStdString(bindError.message())));
+        commandStatus->setNotReceiving(
+            tr("Not receiving: UDP port %1 is in use").arg(remoteCommands::ReceivePort));
         return;
     }
     logLine(QStringLiteral("Receiver initialized"));

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 QT_BEGIN_NAMESPACE
@@ -29,6 +30,7 @@ class QPushButton;
 class QTimer;
 QT_END_NAMESPACE
 
+class CommandStatus;
 class KeyOutput;
 class SocketEndpoint;
 class WorkerThread;
@@ -36,7 +38,9 @@ class WorkerThread;
 // The program's one window. It owns everything that runs: the receiving endpoint with its
 // command queue and processing thread, the key presses, the discovery beacon and the tray entry.
 // The window side lives in mainwindow.cpp, receiving in mainwindow_receiving.cpp, the key
-// presses in mainwindow_keys.cpp and the optional phone page in mainwindow_phonepage.cpp.
+// presses in mainwindow_keys.cpp, the optional phone page in mainwindow_phonepage.cpp, what it
+// says about the commands taken in in mainwindow_status.cpp, and its fitting to the display's
+// scale and to long texts in mainwindow_scale.cpp.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -86,9 +90,19 @@ private:
     // Looks up the address beacons leave from; shows and logs it when it changed (always when
     // starting up). Empty while there is no network to announce on.
     void updateAddress(bool startingUp);
+    // A datagram taken in, with the IPv4 address it came from (none for the phone page's taps)
+    // and the time after which it is dropped rather than pressed.
+    struct PendingCommand
+    {
+        remoteCommands::DatagramBuffer buffer;
+        std::optional<std::uint32_t> sender;
+        std::chrono::steady_clock::time_point pressBy;
+    };
+
     // The receive callback: runs on the receive thread once per datagram.
     // `pressBy`: the time after which the command is dropped rather than pressed.
     void enqueueDatagram(const remoteCommands::DatagramBuffer &buffer,
+                         std::optional<std::uint32_t> sender,
                          std::chrono::steady_clock::time_point pressBy =
                              std::chrono::steady_clock::time_point::max());
     // The processing thread's body.
@@ -109,6 +123,19 @@ private:
     void stopPhonePage();
     void showPhonePageAddress();
 
+    // Draws the pictures for the display's scale, and again whenever it changes.
+    void followDisplayScale();
+    void drawPictures(qreal devicePixelRatio);
+    // Widens a row whose field is too narrow for its text, and the window with it.
+    void fitRowsToText();
+
+    // The last command and its sender, below the host name and in the tray entry's tooltip.
+    void setUpCommandStatus();
+    void showCommandStatus();
+    void showTrayToolTip();
+    // Runs on the processing thread; the status follows on the GUI thread.
+    void noteCommand(remoteCommands::Command command, std::optional<std::uint32_t> sender);
+
     static constexpr int MaxUnloggedDatagrams = 1000;
     // A controller in a person's hand sends a few commands a second at most; twenty at once and
     // five a second after that show all of those, and keep a flood's share of the log to a few
@@ -123,11 +150,6 @@ private:
     platform::Event threadStopEvent;
     platform::Event dataReadyEvent;
     platform::CriticalSection queueLock;
-    struct PendingCommand
-    {
-        remoteCommands::DatagramBuffer buffer;
-        std::chrono::steady_clock::time_point pressBy;
-    };
     std::deque<PendingCommand> pendingCommands;
     std::unique_ptr<SocketEndpoint> broadcaster;
     QString ipAddress;
@@ -150,4 +172,7 @@ private:
     QLabel *phonePageCode = nullptr;
     QLabel *phonePageAddress = nullptr;
     QString phonePageHost; // the address the code shows
+
+    CommandStatus *commandStatus = nullptr;
+    QLabel *commandStatusLabel = nullptr;
 };

@@ -74,7 +74,7 @@ void MainWindow::showKeyProblem()
         keyRetryButton->setVisible(keys->canRetry());
     }
     retryKeysAction->setVisible(keys->canRetry());
-    trayIcon->setToolTip(problem.isEmpty() ? QCoreApplication::applicationName() : problem);
+    showTrayToolTip();
     if (!problem.isEmpty() && keys->canRetry())
         trayIcon->showMessage(QCoreApplication::applicationName(), problem,
                               QSystemTrayIcon::Warning);

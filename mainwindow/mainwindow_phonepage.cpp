@@ -81,6 +81,7 @@ void MainWindow::startPhonePage(std::uint16_t port)
         return;
     }
     logLine(QStringLiteral("Phone page started on port %1").arg(port));
+    commandStatusLabel->hide(); // the code takes its place
     showPhonePageAddress();
     // Runs after the beacon on each tick, so the code follows the address the beacon announces.
     connect(beaconTimer, &QTimer::timeout, this, &MainWindow::showPhonePageAddress);
@@ -101,7 +102,7 @@ void MainWindow::showPhonePageAddress()
     const QString path = QString::fromStdString(phonePageServer->pagePath());
     const QString origin =
         QStringLiteral("http://%1:%2").arg(ipAddress).arg(phonePageServer->port());
-    phonePageCode->setPixmap(qrCodePixmap(origin + path, CodeMaxSide));
+    phonePageCode->setPixmap(qrCodePixmap(origin + path, CodeMaxSide, devicePixelRatioF()));
     // Broken where a reader would break it: the origin, then the token in two halves.
     const QString token = path.mid(1, path.size() - 2);
     setTextAndFit(phonePageAddress, origin + QStringLiteral("/\n") + token.left(token.size() / 2) +

@@ -52,7 +52,7 @@ void MainWindow::showHostInfo()
     const QString hostNameText = QString::fromUtf8(hostName); // zero-terminated by getHostInfo
     logLine(QStringLiteral("Host name: ") + hostNameText);
     ui->theHostNameEdit->setText(hostNameText);
-    updateAddress(true);
+    updateAddress(true); // fits the rows to both texts
 }
 
 // The address follows the network: a connection that comes up after start-up, another address
@@ -67,6 +67,7 @@ void MainWindow::updateAddress(bool startingUp)
         return;
     ipAddress = addressText;
     ui->theHostIPAdressEdit->setText(addressText);
+    fitRowsToText();
     if (!addressText.isEmpty())
         logLine(QStringLiteral("IP address: ") + addressText);
     else if (reason)
@@ -76,7 +77,7 @@ void MainWindow::updateAddress(bool startingUp)
         logLine(QStringLiteral("IP address: none"));
 }
 
-void MainWindow::enqueueDatagram(const DatagramBuffer &buffer,
+void MainWindow::enqueueDatagram(const DatagramBuffer &buffer, std::optional<std::uint32_t> sender,
                                  std::chrono::steady_clock::time_point pressBy)
 {
     // A flood is dropped here, as a full socket buffer would drop it, instead of piling up
@@ -85,7 +86,7 @@ void MainWindow::enqueueDatagram(const DatagramBuffer &buffer,
         return;
     {
         std::lock_guard<platform::CriticalSection> lock(queueLock);
-        pendingCommands.push_back({buffer, pressBy});
+        pendingCommands.push_back({buffer, sender, pressBy});
     }
     const std::string_view text = remoteCommands::commandText(buffer);
     emit bufferReceived(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
@@ -111,13 +112,17 @@ std::uint32_t MainWindow::processCommands()
             batch.swap(pendingCommands);
         }
         int stale = 0;
-        for (const PendingCommand &pending : batch) {
+        for (const PendingCommand &entry : batch) {
             // A phone page's tap the page has given up on: pressed now, it would surprise.
-            if (std::chrono::steady_clock::now() > pending.pressBy) {
+            if (std::chrono::steady_clock::now() > entry.pressBy) {
                 ++stale;
                 continue;
             }
-            emitCommand(remoteCommands::matchCommand(remoteCommands::commandText(pending.buffer)));
+            const Command command =
+                remoteCommands::matchCommand(remoteCommands::commandText(entry.buffer));
+            emitCommand(command);
+            if (command != Command::None)
+                noteCommand(command, entry.sender);
         }
         if (stale > 0)
             QMetaObject::invokeMethod(this, [stale] {
@@ -171,7 +176,9 @@ void MainWindow::onOnOffCheckBoxToggled(bool)
         std::lock_guard<platform::CriticalSection> lock(queueLock);
         clearPendingCommands();
         receiver->startReceiving([this] { emit receiverStarted(); },
-                                 [this](DatagramBuffer buffer, int) { enqueueDatagram(buffer); });
+                                 [this](DatagramBuffer buffer, int, std::uint32_t sender) {
+                                     enqueueDatagram(buffer, sender);
+                                 });
         receiverOn = true;
     }
 }
@@ -226,5 +233,5 @@ void MainWindow::enqueueCommandText(std::string_view text,
 {
     DatagramBuffer buffer{};
     std::copy_n(text.data(), std::min(text.size(), buffer.size()), buffer.data());
-    enqueueDatagram(buffer, pressBy);
+    enqueueDatagram(buffer, std::nullopt, pressBy);
 }

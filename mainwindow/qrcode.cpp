@@ -9,9 +9,9 @@ namespace {
 constexpr int QuietZone = 4;
 } // namespace
 
-// The code as black and white modules on a white border, scaled by a whole number so every
-// module stays sharp.
-QPixmap qrCodePixmap(const QString &text, int maxSide)
+// The code as black and white modules on a white border, scaled by a whole number of the
+// display's pixels so every module stays sharp.
+QPixmap qrCodePixmap(const QString &text, int maxSide, qreal devicePixelRatio)
 {
     const QByteArray utf8 = text.toUtf8();
     const qrcodegen::QrCode code =
@@ -23,7 +23,9 @@ QPixmap qrCodePixmap(const QString &text, int maxSide)
         for (int x = 0; x < code.getSize(); ++x)
             if (code.getModule(x, y))
                 image.setPixel(x + QuietZone, y + QuietZone, qRgb(0, 0, 0));
-    const int scale = qMax(1, maxSide / modules);
-    return QPixmap::fromImage(image.scaled(modules * scale, modules * scale, Qt::IgnoreAspectRatio,
-                                           Qt::FastTransformation));
+    const int scale = qMax(1, int(maxSide * devicePixelRatio) / modules);
+    QPixmap pixmap = QPixmap::fromImage(image.scaled(
+        modules * scale, modules * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
 }

@@ -134,11 +134,12 @@ std::uint32_t Socket::receiveLoop()
         }
 
         buffer.fill(0);
-        const int count =
-            platform::receiveDatagram(socket.handle(), buffer.data(), DatagramCapacity, nullptr);
+        std::uint32_t sender = 0;
+        const int count = platform::receiveDatagram(socket.handle(), buffer.data(),
+                                                    DatagramCapacity, nullptr, &sender);
         if (count < 0 || !onReceive)
             continue;
-        onReceive(buffer, count);
+        onReceive(buffer, count, sender);
     }
 
     stoppedEvent.set();

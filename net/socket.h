@@ -27,8 +27,9 @@ enum SocketStatus : std::int32_t {
 
 using StartedCallback = std::function<void()>;
 using StoppedCallback = std::function<void()>;
-// Called on the receive thread once per datagram with a copy of the buffer and its byte count.
-using ReceiveCallback = std::function<void(DatagramBuffer, int)>;
+// Called on the receive thread once per datagram with a copy of the buffer, its byte count and
+// the IPv4 address it came from (host byte order).
+using ReceiveCallback = std::function<void(DatagramBuffer, int, std::uint32_t)>;
 
 // The base an endpoint holds its socket through. It declares nothing; it is kept for
 // compatibility.

@@ -59,8 +59,10 @@ enum class ReceiveError { None, TimedOut, TooLarge, Other };
 
 // Reads one datagram into `buffer`. Returns its length (0 to capacity), or -1 when the read
 // failed. A datagram longer than `capacity` is taken off the socket and dropped whole
-// (-1 with TooLarge), never delivered cut short. `error` may be null.
-int receiveDatagram(SocketHandle socket, char *buffer, int capacity, ReceiveError *error);
+// (-1 with TooLarge), never delivered cut short. `sender` gets the IPv4 address it came from,
+// in host byte order. `error` and `sender` may be null.
+int receiveDatagram(SocketHandle socket, char *buffer, int capacity, ReceiveError *error,
+                    std::uint32_t *sender = nullptr);
 
 // One sendto of `length` bytes to the dotted IPv4 `address` and `port`.
 SystemError sendDatagram(SocketHandle socket, const char *address, std::uint16_t port,

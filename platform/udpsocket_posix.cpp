@@ -101,7 +101,8 @@ SystemError connectedLocalAddress(SocketHandle socket, const char *address, std:
     return {};
 }
 
-int receiveDatagram(SocketHandle socket, char *buffer, int capacity, ReceiveError *error)
+int receiveDatagram(SocketHandle socket, char *buffer, int capacity, ReceiveError *error,
+                    std::uint32_t *senderAddress)
 {
     sockaddr_in sender{};
     iovec part{buffer, static_cast<std::size_t>(capacity)};
@@ -122,6 +123,8 @@ int receiveDatagram(SocketHandle socket, char *buffer, int capacity, ReceiveErro
         outcome = ReceiveError::TooLarge;
     if (error)
         *error = outcome;
+    if (senderAddress && outcome == ReceiveError::None)
+        *senderAddress = ntohl(sender.sin_addr.s_addr);
     return outcome == ReceiveError::None ? static_cast<int>(received) : -1;
 }
 

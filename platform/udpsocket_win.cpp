@@ -103,7 +103,8 @@ SystemError connectedLocalAddress(SocketHandle socket, const char *address, std:
     return {};
 }
 
-int receiveDatagram(SocketHandle socket, char *buffer, int capacity, ReceiveError *error)
+int receiveDatagram(SocketHandle socket, char *buffer, int capacity, ReceiveError *error,
+                    std::uint32_t *senderAddress)
 {
     sockaddr_in sender;
     int senderLength = sizeof sender;
@@ -127,6 +128,8 @@ int receiveDatagram(SocketHandle socket, char *buffer, int capacity, ReceiveErro
     }
     if (error)
         *error = outcome;
+    if (senderAddress && outcome == ReceiveError::None)
+        *senderAddress = ntohl(sender.sin_addr.s_addr);
     return outcome == ReceiveError::None ? received : -1;
 }
 

@@ -17,6 +17,7 @@ public:
     {
         remoteCommands::DatagramBuffer buffer;
         int count;
+        std::uint32_t sender;
     };
 
     remoteCommands::StartedCallback started()
@@ -31,9 +32,9 @@ public:
 
     remoteCommands::ReceiveCallback receive()
     {
-        return [this](remoteCommands::DatagramBuffer buffer, int count) {
+        return [this](remoteCommands::DatagramBuffer buffer, int count, std::uint32_t sender) {
             std::lock_guard<std::mutex> lock(mutex);
-            datagrams.push_back({buffer, count});
+            datagrams.push_back({buffer, count, sender});
             changed.notify_all();
         };
     }

@@ -36,7 +36,7 @@ protected:
 
 } // namespace
 
-TEST_F(ReceivingEndpoint, DeliversEachDatagramWithItsByteCount)
+TEST_F(ReceivingEndpoint, DeliversEachDatagramWithItsByteCountAndSender)
 {
     start();
     const std::string full(DatagramCapacity, 'f');
@@ -60,6 +60,9 @@ TEST_F(ReceivingEndpoint, DeliversEachDatagramWithItsByteCount)
     EXPECT_EQ(Collector::text(got[2]), "RemoteCommand-SendKey-VK_LEFT");
     EXPECT_EQ(std::memcmp(got[2].buffer.data(), withZero.data(), withZero.size()), 0);
     EXPECT_EQ(got[2].buffer[withZero.size()], '\0') << "the buffer is cleared before every read";
+
+    for (const Collector::Datagram &datagram : got)
+        EXPECT_EQ(datagram.sender, 0x7f000001u) << "sent from 127.0.0.1";
 }
 
 TEST_F(ReceivingEndpoint, BurstArrivesInOrder)
@@ -166,7 +169,8 @@ TEST(Socket, UnopenedSocketRefusesToSendOrReceiveAndKeepsNoCallback)
     EXPECT_EQ(socket.sendTo("127.0.0.1", "x", 1), NotOpen);
 
     auto token = std::make_shared<int>(0);
-    EXPECT_EQ(socket.startReceiving([token] {}, [token](DatagramBuffer, int) {}), NotOpen);
+    EXPECT_EQ(socket.startReceiving([token] {}, [token](DatagramBuffer, int, std::uint32_t) {}),
+              NotOpen);
     EXPECT_EQ(token.use_count(), 1) << "neither callback may be kept";
 }
 

@@ -11,20 +11,22 @@ from keys import KeyRecorder
 from netns import NamespacePair
 from network import DatagramCapture, send_from_controller
 from program import Program
-from xdisplay import TrayHost, VirtualDisplay
+from xdisplay import SCREEN, TrayHost, VirtualDisplay
 
 
 class Desktop:
-    def __init__(self, name):
+    def __init__(self, name, screen=SCREEN, pc_hostname="tamblex-pc"):
         self.artifacts = config.artifact_dir(name)
+        self._screen = screen
+        self._pc_hostname = pc_hostname
         self._stack = contextlib.ExitStack()
         self._programs = 0
 
     def __enter__(self):
         try:
-            self.display = self._stack.enter_context(VirtualDisplay(self.artifacts))
+            self.display = self._stack.enter_context(VirtualDisplay(self.artifacts, self._screen))
             self.tray = self._stack.enter_context(TrayHost(self.display))
-            self.pair = self._stack.enter_context(NamespacePair())
+            self.pair = self._stack.enter_context(NamespacePair(self._pc_hostname))
         except BaseException:
             self._stack.close()
             raise

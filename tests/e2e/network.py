@@ -25,6 +25,14 @@ def escape_payload(payload: bytes) -> str:
     return "".join(out)
 
 
+def set_pc_address(pair, address):
+    """Makes `address` the PC's address, the one its beacons leave from (as a home router's DHCP
+    would give it), in place of the pair's own."""
+    for argv in (["addr", "add", f"{address}/24", "dev", pair.pc_device],
+                 ["route", "replace", "default", "dev", pair.pc_device, "src", address]):
+        subprocess.run(["ip", "-n", pair.pc, *argv], check=True)
+
+
 def send_from_controller(pair, *commands):
     """Sends commands (words such as "left" or raw bytes) to the PC, one datagram each, in order."""
     words = [escape_payload(c) if isinstance(c, bytes) else c for c in commands]

@@ -4,6 +4,7 @@ program registers its item with its icon and title, exports a menu with About an
 when clicked, and shows its window on Activate."""
 
 import os
+import re
 import time
 import unittest
 
@@ -11,6 +12,7 @@ import dbus
 
 import config
 from desktop import Desktop
+from polling import wait_until
 from statusnotifier import DBUSMENU, ITEM, PROPERTIES, SessionBus, StatusNotifierWatcher
 
 
@@ -78,6 +80,19 @@ class StatusNotifierTest(unittest.TestCase):
         self.program.wait_main_window(viewable=False)
         click(self.menu, about)
         self.program.wait_main_window(viewable=True)
+
+    def test_the_tooltip_tells_the_last_command_and_its_sender(self):
+        def tooltip_title():
+            _icon, _pixmaps, title, _text = self.item.Get(ITEM, "ToolTip",
+                                                          dbus_interface=PROPERTIES)
+            return str(title)
+        self.assertEqual(tooltip_title(), "No command received yet")
+        self.desktop.send("prev")
+        sender = self.desktop.pair.controller_address
+        title = wait_until(lambda: tooltip_title().startswith("Last command:") and tooltip_title(),
+                           "the tooltip to tell the command")
+        self.assertRegex(title, rf"^Last command: Previous Track, from {re.escape(sender)} "
+                                rf"at \d\d:\d\d:\d\d$")
 
     def test_quit_in_the_menu_ends_the_program_with_0(self):
         click(self.menu, menu_entries(self.menu)["Quit"])

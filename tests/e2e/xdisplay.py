@@ -19,10 +19,11 @@ def _display_free(number):
 
 
 class VirtualDisplay:
-    """Xvfb on the first free display number from 90 on."""
+    """Xvfb on the first free display number from 90 on, with a screen of `screen` (WxHxDepth)."""
 
-    def __init__(self, log_dir):
+    def __init__(self, log_dir, screen=SCREEN):
         self.log_dir = log_dir
+        self.screen = screen
         self.name = None
         self._server = None
 
@@ -47,7 +48,7 @@ class VirtualDisplay:
 
     def _start(self, number):
         name = f":{number}"
-        server = Child(["Xvfb", name, "-screen", "0", SCREEN, "-nolisten", "tcp", "-ac",
+        server = Child(["Xvfb", name, "-screen", "0", self.screen, "-nolisten", "tcp", "-ac",
                         "-noreset"], stream="stderr",
                        log_path=os.path.join(self.log_dir, f"xvfb{number}.log"))
         self.name = name

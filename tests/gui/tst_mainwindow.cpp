@@ -270,7 +270,7 @@ void TestMainWindow::trayEntry()
     QVERIFY(tray);
     QVERIFY(tray->isVisible());
     QVERIFY(!tray->icon().isNull());
-    QVERIFY(tray->toolTip().isEmpty());
+    QCOMPARE(tray->toolTip(), QString("No command received yet"));
 
     QList<QAction *> actions = tray->contextMenu()->actions();
     // "Retry" is there only while asking again for keys can help.
@@ -421,7 +421,7 @@ void TestMainWindow::keyProblemIsShownWithRetry()
     QVERIFY(problem);
     QCOMPARE(problem->text(), refused);
     QVERIFY(!problem->isHidden());
-    QCOMPARE(trayIcon()->toolTip(), refused);
+    QCOMPARE(trayIcon()->toolTip(), refused + "\nNo command received yet");
     QVERIFY(retry->isVisible());
     retry->trigger();
     QCOMPARE(keys.retries, 1);
@@ -433,7 +433,7 @@ void TestMainWindow::keyProblemIsShownWithRetry()
     for (const QWidget *widget :
          {static_cast<QWidget *>(problem), static_cast<QWidget *>(retryButton)}) {
         QVERIFY(window->centralWidget()->rect().contains(widget->geometry()));
-        for (const char *other : {"label_3", "layoutWidget", "layoutWidget1"})
+        for (const char *other : {"label_3", "layoutWidget", "layoutWidget1", "commandStatus"})
             QVERIFY(
                 !widget->geometry().intersects(window->findChild<QWidget *>(other)->geometry()));
     }
@@ -449,7 +449,7 @@ void TestMainWindow::keyProblemIsShownWithRetry()
     keys.setProblem(QString(), false);
     QVERIFY(problem->isHidden());
     QVERIFY(!retry->isVisible());
-    QCOMPARE(trayIcon()->toolTip(), QCoreApplication::applicationName());
+    QCOMPARE(trayIcon()->toolTip(), QString("No command received yet"));
     window.reset();
 }
 

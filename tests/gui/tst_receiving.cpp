@@ -6,9 +6,11 @@
 #include "platform/hostlookup.h"
 #include "platform/udpsocket.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QtTest>
 
@@ -83,6 +85,7 @@ private slots:
     void switchingOffLogsServiceStoppedAtOnce();
     void closingWhileReceivingLogsNoStop();
     void commandPortTaken();
+    void lastCommandAndSenderInWindowAndTray();
 
 private:
     // Builds the window and waits until its receive loop runs.
@@ -288,6 +291,33 @@ void TestReceiving::commandPortTaken()
     const auto timers = window->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
     QCOMPARE(timers.size(), 1);
     QVERIFY(!timers[0]->isActive());
+    // A person sees it too.
+    QCOMPARE(window->findChild<QSystemTrayIcon *>()->toolTip(),
+             QString("Not receiving: UDP port 19617 is in use"));
+}
+
+void TestReceiving::lastCommandAndSenderInWindowAndTray()
+{
+    startWindow();
+    const auto *status = window->findChild<QLabel *>("commandStatus");
+    QVERIFY(status);
+    const QSystemTrayIcon *tray = window->findChild<QSystemTrayIcon *>();
+    QCOMPARE(status->text(), QString("No command received yet"));
+    QCOMPARE(tray->toolTip(), QString("No command received yet"));
+
+    // Noise is no command; the last command counts, from the address it came from.
+    send("noise");
+    send(Left);
+    send(NextTrack);
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith("Last command: Next Track\n"), 10000);
+    QCOMPARE(status->text().section('\n', 1, 1), QString("from 127.0.0.1"));
+    QVERIFY(QRegularExpression("^at \\d\\d:\\d\\d:\\d\\d$")
+                .match(status->text().section('\n', 2))
+                .hasMatch());
+    QCOMPARE(tray->toolTip(), status->text().replace("\nfrom", ", from").replace("\nat", " at"));
+    // Whole in its column, below the host-name row.
+    QVERIFY(status->height() >= status->sizeHint().height());
+    QVERIFY(status->y() > window->findChild<QWidget *>("layoutWidget")->geometry().bottom());
 }
 
 QTEST_MAIN(TestReceiving)

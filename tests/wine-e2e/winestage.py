@@ -124,15 +124,21 @@ class KeyWindow(ChildOwner):
 
 
 class Stage:
-    def __init__(self):
+    """`screen` is the X screen (WxHxDepth), `desktop_size` the Wine desktop's size on it."""
+
+    def __init__(self, screen=None, desktop_size=DESKTOP_SIZE, pc_hostname="tamblex-pc"):
         os.makedirs(ARTIFACTS, exist_ok=True)
         self.artifacts = ARTIFACTS
         self._stack = contextlib.ExitStack()
+        self._screen = screen
+        self._desktop_size = desktop_size
+        self._pc_hostname = pc_hostname
 
     def open(self):
         try:
-            self.display = self._stack.enter_context(VirtualDisplay(self.artifacts))
-            self.pair = self._stack.enter_context(NamespacePair())
+            screen = {"screen": self._screen} if self._screen else {}
+            self.display = self._stack.enter_context(VirtualDisplay(self.artifacts, **screen))
+            self.pair = self._stack.enter_context(NamespacePair(self._pc_hostname))
             self._start_wine()
             # Listening from the start, as a debug-output viewer left open would.
             self.debug = self._start_debug_listener()
@@ -163,11 +169,11 @@ class Stage:
         # `wine` joins it (and wine hands back its exit code); its shell shows a taskbar and tray.
         self.reg_add(r"HKCU\Software\Wine\Explorer", "Desktop", DESKTOP_NAME)
         self.reg_add(r"HKCU\Software\Wine\Explorer\Desktops", DESKTOP_NAME,
-                     "{}x{}".format(*DESKTOP_SIZE))
+                     "{}x{}".format(*self._desktop_size))
         self.reg_add(r"HKCU\Software\Wine\Explorer\Desktops" "\\" + DESKTOP_NAME, "EnableShell",
                      "1", "REG_DWORD")
         self._desktop = self._stack.enter_context(WindowsProcess(
-            self, ["explorer", "/desktop={},{}x{}".format(DESKTOP_NAME, *DESKTOP_SIZE)],
+            self, ["explorer", "/desktop={},{}x{}".format(DESKTOP_NAME, *self._desktop_size)],
             "explorer.log"))
         self.desktop_window = wait_until(
             lambda: WindowTree(self.display).find_one(name=f"{DESKTOP_NAME} - Wine desktop",
