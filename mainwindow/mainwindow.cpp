@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "noticesdialog.h"
 #include "ui_mainwindow.h"
 
 #include "log/logline.h"
@@ -35,6 +36,8 @@ MainWindow::MainWindow(QWidget *parent)
     aboutAction = new QAction(tr("About"), this);
     quitAction = new QAction(tr("Quit"), this);
     trayMenu->addAction(aboutAction);
+    trayMenu->addAction(tr("Third-party notices"), [] { showThirdPartyNotices(); });
+    trayMenu->addAction(tr("About Qt"), [] { QMessageBox::aboutQt(nullptr); });
     trayMenu->addSeparator();
     trayMenu->addAction(quitAction);
     // The menu is the window's child and so takes the window's black background from its style
