@@ -36,7 +36,8 @@ MainWindow::MainWindow(QWidget *parent)
     aboutAction = new QAction(tr("About"), this);
     quitAction = new QAction(tr("Quit"), this);
     trayMenu->addAction(aboutAction);
-    trayMenu->addAction(tr("Third-party notices"), [] { showThirdPartyNotices(); });
+    trayMenu->addAction(tr("Third-party notices"),
+                        [this] { showThirdPartyNotices(windowModality()); });
     trayMenu->addAction(tr("About Qt"), [] { QMessageBox::aboutQt(nullptr); });
     trayMenu->addSeparator();
     trayMenu->addAction(quitAction);

@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-void showThirdPartyNotices()
+void showThirdPartyNotices(Qt::WindowModality modality)
 {
     static QPointer<QDialog> open;
     if (!open) {
@@ -16,6 +16,7 @@ void showThirdPartyNotices()
         // the main window is hidden in the tray.
         auto *dialog = new QDialog(nullptr, Qt::Dialog | Qt::WindowCloseButtonHint);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(modality);
         dialog->setWindowTitle(QObject::tr("Third-party notices"));
         QFile file(QStringLiteral(":/THIRD-PARTY-NOTICES.txt"));
         file.open(QIODevice::ReadOnly);

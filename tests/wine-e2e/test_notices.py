@@ -9,6 +9,7 @@ import zipfile
 
 from winestage import DIST_DIR, MINGW_BUILD_DIR, WindowTree, shared_stage, wait_until
 from wintray import TrayIcon
+from xwindows import press_keys
 
 NOTICES = "THIRD-PARTY-NOTICES.txt"
 
@@ -60,6 +61,12 @@ class NoticesFromTheTrayTest(unittest.TestCase):
                    "the window of the third-party notices")
         stage.screenshot("notices.png")
         self.assertIsNotNone(stage.main_window())  # About's window stays as it was
+        # In front and taking input, though the main window is application-modal on Windows:
+        # Escape closes it.
+        press_keys(stage.display, "Escape")
+        wait_until(lambda: WindowTree(stage.display).find_one(name="Third-party notices",
+                                                              viewable=True) is None,
+                   "the notices window to close on Escape")
 
 
 if __name__ == "__main__":
