@@ -2,6 +2,7 @@
 #include "commandline.h"
 #include "graphicsintegration.h"
 #include "keys/keyoutput.h"
+#include "librarysearch.h"
 #include "log/logline.h"
 #include "mainwindow/mainwindow.h"
 #include "singleinstanceguard.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QStyleFactory>
@@ -30,9 +32,14 @@ void logQtMessage(QtMsgType type, const QMessageLogContext &context, const QStri
 // Everything between the single-instance check and its release: Qt, the window, the event loop.
 int runReceiver(int &argc, char **argv)
 {
-    QCoreApplication::addLibraryPath(QStringLiteral("./"));
-    QCoreApplication::addLibraryPath(QStringLiteral("./platforms"));
-    QCoreApplication::addLibraryPath(QStringLiteral("./plugins"));
+    // Plug-ins beside the executable, as the deployed folder holds them. Set before the
+    // application object exists, which loads the platform plug-in.
+    const QString folder = QString::fromStdString(executableFolder());
+    if (!folder.isEmpty()) {
+        const QDir programFolder(QDir::fromNativeSeparators(folder));
+        for (const char *path : {".", "platforms", "plugins"})
+            QCoreApplication::addLibraryPath(programFolder.filePath(QLatin1String(path)));
+    }
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     const QPalette palette = applicationPalette();
     QApplication::setPalette(palette);
@@ -75,6 +82,7 @@ int runReceiver(int &argc, char **argv)
 
 int main(int argc, char *argv[])
 {
+    keepWorkingDirectoryOutOfLibrarySearch();
     qInstallMessageHandler(logQtMessage);
     auto guard = std::make_unique<SingleInstanceGuard>();
     int result = guard->refusalExitCode;

@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "noticesdialog.h"
 #include "ui_mainwindow.h"
 
 #include "commandstatus.h"
@@ -40,6 +41,9 @@ MainWindow::MainWindow(QWidget *parent)
     retryKeysAction->setVisible(false);
     trayMenu->addAction(aboutAction);
     trayMenu->addAction(retryKeysAction);
+    trayMenu->addAction(tr("Third-party notices"),
+                        [this] { showThirdPartyNotices(windowModality()); });
+    trayMenu->addAction(tr("About Qt"), [] { QMessageBox::aboutQt(nullptr); });
     trayMenu->addSeparator();
     trayMenu->addAction(quitAction);
     // The menu is the window's child and so takes the window's black background from its style

@@ -7,7 +7,7 @@
 
 namespace platform {
 
-// The machine's host name (gethostname); false when it cannot be read.
+// The machine's host name as UTF-8; false when it cannot be read.
 bool localHostName(std::string *name);
 
 // The IPv4 address, as dotted text, that a broadcast to 255.255.255.255:`port` leaves from: the

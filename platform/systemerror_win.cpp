@@ -1,4 +1,5 @@
 #include "systemerror.h"
+#include "widetext_win.h"
 
 #include <winsock2.h>
 
@@ -21,12 +22,7 @@ std::string SystemError::message() const
         --length;
     if (length == 0)
         return "Error " + std::to_string(value);
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), &text[0], size, nullptr,
-                        nullptr);
-    return text;
+    return utf8FromWide(wide, length);
 }
 
 } // namespace platform

@@ -28,7 +28,9 @@ set(tamblex_debian_dir ${PROJECT_BINARY_DIR}/packaging/debian)
 string(TIMESTAMP CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC) # follows SOURCE_DATE_EPOCH
 configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${tamblex_debian_dir}/changelog @ONLY)
 execute_process(COMMAND gzip -9 -n -f ${tamblex_debian_dir}/changelog COMMAND_ERROR_IS_FATAL ANY)
+# The copyright file points at the notices of the libraries whose headers are compiled in.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${tamblex_debian_dir}/changelog.gz
+              ${TAMBLEX_NOTICES_FILE}
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME})
 
 # Under a Wayland session the program runs as a native Wayland client, through Qt's platform

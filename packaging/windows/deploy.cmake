@@ -12,6 +12,9 @@ endforeach()
 install(FILES $<TARGET_FILE:Qt${QT_VERSION_MAJOR}::QWindowsIntegrationPlugin>
         DESTINATION platforms)
 
+# The notices of Qt, the libraries compiled in and the runtime, as the build wrote them.
+install(FILES ${TAMBLEX_NOTICES_FILE} DESTINATION .)
+
 # MinGW: the runtime of the (-posix) compiler that built Qt and the program.
 if(MINGW)
     foreach(dll libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll)

@@ -41,18 +41,20 @@ class Desktop:
     def _log(self, name):
         return os.path.join(self.artifacts, name)
 
-    def start_program(self, wrapper=(), pair=None, stderr=None, environment=None, args=()):
+    def start_program(self, wrapper=(), pair=None, stderr=None, environment=None, args=(),
+                      executable=None):
         """Starts one more instance of the program (in the PC namespace of `pair`, by default
-        this desktop's) with the arguments `args`; its stderr goes to program-N.log too, or to
-        the descriptor `stderr` when one is given."""
+        this desktop's; `executable`, by default the build's) with the arguments `args`; its
+        stderr goes to program-N.log too, or to the descriptor `stderr` when one is given."""
         self._programs += 1
         return self._stack.enter_context(
             Program(pair or self.pair, self.display, self._log(f"program-{self._programs}.log"),
-                    wrapper, stderr, environment, args))
+                    wrapper, stderr, environment, args, executable))
 
-    def start_program_fully(self, environment=None, args=()):
+    def start_program_fully(self, environment=None, args=(), wrapper=(), executable=None):
         """Starts the program and waits until it receives, shows its window and sits in the tray."""
-        program = self.start_program(environment=environment, args=args)
+        program = self.start_program(wrapper=wrapper, environment=environment, args=args,
+                                     executable=executable)
         program.log.wait_for_line("Service started")
         program.wait_main_window()
         program.wait_tray_icon(self.tray)

@@ -39,13 +39,14 @@ def main_windows(display):
 class Program(ChildOwner):
     """The program in the PC namespace; `wrapper` is a command line that runs there and execs
     the program's command line given as its last arguments. `log` collects its stderr unless
-    `stderr` (a descriptor) takes it; `environment` adds to or overrides its variables."""
+    `stderr` (a descriptor) takes it; `environment` adds to or overrides its variables;
+    `executable` runs another copy of the program than the build's."""
 
     def __init__(self, pair, display, log_path, wrapper=(), stderr=None, environment=None,
-                 args=()):
+                 args=(), executable=None):
         self.pair = pair
         self.display = display
-        self._child = Child(pair.command(pair.pc, [*wrapper, config.PROGRAM, *args]),
+        self._child = Child(pair.command(pair.pc, [*wrapper, executable or config.PROGRAM, *args]),
                             stream="stderr",
                             env={**program_environment(display), **(environment or {})},
                             log_path=log_path, output_fd=stderr)

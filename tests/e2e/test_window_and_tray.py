@@ -1,5 +1,5 @@
 """The main window and the tray entry: close to the tray behind a notice, show again from the
-tray, the tray menu's About and Quit. Driven with real pointer and key input on the X screen."""
+tray, the tray menu's About, Third-party notices, About Qt and Quit. Driven with real pointer and key input on the X screen."""
 
 import os
 import shutil
@@ -9,7 +9,7 @@ import config
 from desktop import Desktop
 from polling import wait_until
 from tray import choose_from_menu, click_icon
-from xwindows import focus, press_keys
+from xwindows import WindowTree, focus, press_keys
 
 
 def setUpModule():
@@ -72,6 +72,15 @@ class TrayMenuTest(unittest.TestCase):
         self.program.wait_main_window(viewable=False)
         choose_from_menu(self.program, desktop.tray, "About")
         self.program.wait_main_window(viewable=True)
+
+    def test_notices_and_about_qt_open_their_windows(self):
+        for entry, title in [("Third-party notices", "Third-party notices"),
+                             ("About Qt", "About Qt")]:
+            with self.subTest(entry=entry):
+                choose_from_menu(self.program, desktop.tray, entry)
+                wait_until(lambda: WindowTree(desktop.display).find(
+                    name=title, top_level=True, viewable=True), f"the window {title!r}")
+        self.assertTrue(self.program.main_window().viewable)  # About stays as it was
 
     def test_quit_while_the_window_is_shown_exits_0(self):
         choose_from_menu(self.program, desktop.tray, "Quit")

@@ -5,8 +5,9 @@ from program import is_main_window_size
 from polling import wait_until
 from xwindows import WindowTree, click
 
-# Where the entries sit in the tray menu (About, a separator, Quit), as parts of its height.
-MENU_ENTRIES = {"About": 0.25, "Quit": 0.75}
+# Where the entries sit in the tray menu (About, Third-party notices, About Qt, a separator, Quit),
+# as parts of its height: four entries of one height and a thin separator.
+MENU_ENTRIES = {"About": 0.125, "Third-party notices": 0.36, "About Qt": 0.58, "Quit": 0.875}
 
 
 def _retry_click(action, outcome, what, attempt_timeout=3.0, timeout=30.0):

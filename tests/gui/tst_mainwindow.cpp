@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyleFactory>
@@ -61,6 +62,8 @@ private slots:
     void trayMenuIsReadable_data();
     void trayMenuIsReadable();
     void aboutTogglesTheWindow();
+    void thirdPartyNoticesShowEachComponentsLicence();
+    void aboutQtShowsQtsOwnBox();
     void trayActivation_data();
     void trayActivation();
     void quitEndsTheEventLoopWithZero();
@@ -277,10 +280,61 @@ void TestMainWindow::trayEntry()
     actions.erase(std::remove_if(actions.begin(), actions.end(),
                                  [](QAction *action) { return !action->isVisible(); }),
                   actions.end());
-    QCOMPARE(actions.size(), 3);
+    QCOMPARE(actions.size(), 5);
     QCOMPARE(actions[0]->text(), QString("About"));
-    QVERIFY(actions[1]->isSeparator());
-    QCOMPARE(actions[2]->text(), QString("Quit"));
+    QCOMPARE(actions[1]->text(), QString("Third-party notices"));
+    QCOMPARE(actions[2]->text(), QString("About Qt"));
+    QVERIFY(actions[3]->isSeparator());
+    QCOMPARE(actions[4]->text(), QString("Quit"));
+
+    // The menu's entries in the geometry the end-to-end tests click by (tests/e2e/tray.py).
+    QMenu *menu = tray->contextMenu();
+    menu->ensurePolished();
+    menu->adjustSize();
+    const QList<QPair<int, double>> entries = {{0, 0.125}, {1, 0.36}, {2, 0.58}, {4, 0.875}};
+    for (const auto &entry : entries) {
+        const int y = int(menu->height() * entry.second);
+        QVERIFY2(menu->actionGeometry(actions[entry.first]).contains(menu->width() / 2, y),
+                 qPrintable(actions[entry.first]->text()));
+    }
+}
+
+// The notices the build wrote, in a window of their own, whether the main window is shown or not;
+// a second choice of the entry raises that window instead of opening another.
+void TestMainWindow::thirdPartyNoticesShowEachComponentsLicence()
+{
+    window->hide();
+    trayAction("Third-party notices")->trigger();
+    trayAction("Third-party notices")->trigger();
+    QList<QPlainTextEdit *> texts;
+    for (QWidget *topLevel : QApplication::topLevelWidgets())
+        if (auto *text = topLevel->findChild<QPlainTextEdit *>("noticesText"))
+            texts.append(text);
+    QCOMPARE(texts.size(), 1);
+    QWidget *dialog = texts[0]->window();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowTitle(), QString("Third-party notices"));
+    QVERIFY(!window->isVisible());
+    const QString notices = texts[0]->toPlainText();
+    for (const char *expected :
+         {"cpp-httplib 0.11.4", "Copyright: 2012 Yuji Hirose", "QR Code generator 1.8.0",
+          "Project Nayuki", "Permission is hereby granted, free of charge"})
+        QVERIFY2(notices.contains(QLatin1String(expected)), expected);
+    dialog->close();
+}
+
+void TestMainWindow::aboutQtShowsQtsOwnBox()
+{
+    QString title;
+    QTimer::singleShot(0, [&title] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (box) {
+            title = box->windowTitle();
+            box->close();
+        }
+    });
+    trayAction("About Qt")->trigger(); // returns once the box is closed
+    QCOMPARE(title, QString("About Qt"));
 }
 
 void TestMainWindow::trayMenuIsReadable_data()

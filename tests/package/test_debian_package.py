@@ -77,6 +77,21 @@ class PackageContentsTest(unittest.TestCase):
         result = run(["lintian", "--fail-on", "error", "--no-tag-display-limit", self.deb])
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
+    def test_copyright_names_the_notices_of_what_is_compiled_in(self):
+        doc = self.path("share", "doc", PACKAGE)
+        with open(os.path.join(doc, "copyright")) as f:
+            copyright = f.read()
+        self.assertIn("THIRD-PARTY-NOTICES.txt", copyright)
+        with open(os.path.join(doc, "THIRD-PARTY-NOTICES.txt")) as f:
+            notices = f.read()
+        for component, holder in [("cpp-httplib", "Yuji Hirose"),
+                                  ("QR Code generator", "Project Nayuki")]:
+            with self.subTest(component=component):
+                self.assertIn(component, copyright)
+                self.assertIn(component, notices)
+                self.assertIn(holder, notices)
+        self.assertIn("Permission is hereby granted, free of charge", notices)
+
     def test_menu_entry_passes_desktop_file_validate(self):
         entry = self.path("share", "applications", f"{APP_ID}.desktop")
         result = run(["desktop-file-validate", entry])

@@ -76,10 +76,13 @@ class FileLines:
 
 
 class WindowsProcess(ChildOwner):
-    """A Windows program started with `wine` in the PC namespace; wine's exit code is its own."""
+    """A Windows program started with `wine` in the PC namespace, in the folder `cwd` (a Linux
+    path) when one is given; wine's exit code is its own."""
 
-    def __init__(self, stage, argv, log_name):
-        self._child = Child(stage.pair.command(stage.pair.pc, ["wine", *argv]), stream="stderr",
+    def __init__(self, stage, argv, log_name, cwd=None):
+        chdir = ["env", "-C", cwd] if cwd else []
+        self._child = Child(stage.pair.command(stage.pair.pc, [*chdir, "wine", *argv]),
+                            stream="stderr",
                             env=stage.wine_env,
                             log_path=os.path.join(stage.artifacts, log_name))
         self.argv = argv
@@ -124,11 +127,17 @@ class KeyWindow(ChildOwner):
 
 
 class Stage:
-    """`screen` is the X screen (WxHxDepth), `desktop_size` the Wine desktop's size on it."""
+    """`screen` is the X screen (WxHxDepth), `desktop_size` the Wine desktop's size on it.
+    `pair` replaces the namespace pair (`pc_hostname` names the PC side of the one made here),
+    `environment` adds to the Wine session's variables (USER names the prefix's user profile);
+    `artifacts` is a folder below ARTIFACTS."""
 
-    def __init__(self, screen=None, desktop_size=DESKTOP_SIZE, pc_hostname="tamblex-pc"):
-        os.makedirs(ARTIFACTS, exist_ok=True)
-        self.artifacts = ARTIFACTS
+    def __init__(self, pair=None, environment=None, artifacts=None, screen=None,
+                 desktop_size=DESKTOP_SIZE, pc_hostname="tamblex-pc"):
+        self.artifacts = os.path.join(ARTIFACTS, artifacts) if artifacts else ARTIFACTS
+        os.makedirs(self.artifacts, exist_ok=True)
+        self._pair = pair
+        self._environment = environment or {}
         self._stack = contextlib.ExitStack()
         self._screen = screen
         self._desktop_size = desktop_size
@@ -138,7 +147,7 @@ class Stage:
         try:
             screen = {"screen": self._screen} if self._screen else {}
             self.display = self._stack.enter_context(VirtualDisplay(self.artifacts, **screen))
-            self.pair = self._stack.enter_context(NamespacePair(self._pc_hostname))
+            self.pair = self._stack.enter_context(self._pair or NamespacePair(self._pc_hostname))
             self._start_wine()
             # Listening from the start, as a debug-output viewer left open would.
             self.debug = self._start_debug_listener()
@@ -159,7 +168,7 @@ class Stage:
         self.wine_env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all",
                              DISPLAY=self.display.name,
                              # No Mono or Gecko installers on the prefix's first start.
-                             WINEDLLOVERRIDES="mscoree,mshtml=")
+                             WINEDLLOVERRIDES="mscoree,mshtml=", **self._environment)
         self.wine_env.pop("WAYLAND_DISPLAY", None)
         # The server first, in the PC namespace: it opens the sockets of every program.
         self.run_in_pc(["wineserver", "-p"])
@@ -226,17 +235,17 @@ class Stage:
 
     # Programs
 
-    def start(self, argv, log_name):
-        return self._stack.enter_context(WindowsProcess(self, argv, log_name))
+    def start(self, argv, log_name, cwd=None):
+        return self._stack.enter_context(WindowsProcess(self, argv, log_name, cwd))
 
-    def start_program(self, exe=None, log_name="program.log", args=()):
+    def start_program(self, exe=None, log_name="program.log", args=(), cwd=None):
         return self.start([exe or windows_path(os.path.join(DIST_DIR, PROGRAM_EXE)), *args],
-                          log_name)
+                          log_name, cwd)
 
-    def start_program_fully(self, exe=None, log_name="program.log", args=()):
+    def start_program_fully(self, exe=None, log_name="program.log", args=(), cwd=None):
         """Starts the program and waits until it receives and shows its window."""
         before = len(self.debug.lines())
-        program = self.start_program(exe, log_name, args)
+        program = self.start_program(exe, log_name, args, cwd)
         self.debug.wait_for(
             lambda lines: any(line.endswith(" Service started") for line in lines[before:]),
             "the program's debug line \"Service started\"")

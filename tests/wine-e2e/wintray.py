@@ -8,8 +8,9 @@ from xwindows import WindowTree, click
 
 # The right end of the taskbar along the bottom of the desktop, where the tray sits.
 TRAY_REGION_SIZE = (100, 20)
-# Where the entries sit in the tray menu (About, a separator, Quit), as parts of its height.
-MENU_ENTRIES = {"About": 0.25, "Quit": 0.75}
+# Where the entries sit in the tray menu (About, Third-party notices, About Qt, a separator, Quit),
+# as parts of its height: four entries of one height and a thin separator.
+MENU_ENTRIES = {"About": 0.125, "Third-party notices": 0.36, "About Qt": 0.58, "Quit": 0.875}
 
 
 def _luminance(pixel):
