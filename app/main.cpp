@@ -4,6 +4,7 @@
 #include "log/logline.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/keyboardinput.h"
+#include "showrequests.h"
 #include "singleinstanceguard.h"
 #include "terminationsignals.h"
 
@@ -28,7 +29,7 @@ void logQtMessage(QtMsgType type, const QMessageLogContext &context, const QStri
 }
 
 // Everything between the single-instance check and its release: Qt, the window, the event loop.
-int runReceiver(int &argc, char **argv)
+int runReceiver(int &argc, char **argv, SingleInstanceGuard &guard)
 {
     QCoreApplication::addLibraryPath(QStringLiteral("./"));
     QCoreApplication::addLibraryPath(QStringLiteral("./platforms"));
@@ -56,6 +57,7 @@ int runReceiver(int &argc, char **argv)
     if (commandLine.phonePagePort)
         window->startPhonePage(*commandLine.phonePagePort);
     window->show();
+    const ShowRequests showRequests(guard, *window);
     const int result = application.exec();
     window.reset(); // while the application object still exists
     return result;
@@ -69,7 +71,7 @@ int main(int argc, char *argv[])
     auto guard = std::make_unique<SingleInstanceGuard>();
     int result = guard->refusalExitCode;
     if (guard->isFirstInstance) {
-        result = runReceiver(argc, argv);
+        result = runReceiver(argc, argv, *guard);
     } else {
         // A refused start leaves at once, before any Qt object but this line exists.
         logLine(QString::fromStdString(guard->refusal));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,8 @@
 // "VezoruRovorirReceiver", seen by every user and session in the same network namespace, which
 // is exactly where the program's fixed UDP port is contested: two instances in different network
 // namespaces do not compete for anything and may both run.
+// The same mark carries the one request a refused start makes of the running instance: to show
+// its window.
 class SingleInstanceGuard
 {
 public:
@@ -28,6 +31,17 @@ public:
     int refusalExitCode = 0;
     // Otherwise also one line (UTF-8, no line feed) saying why, for the diagnostic output.
     std::string refusal;
+
+    // A later start of this program by the same user, refused because this instance runs, asks
+    // it to bring its window forward: `handler` then runs on the thread that made the guard.
+    // Nobody else can ask anything; what other users or programs send is never acted on.
+    void setShowRequestHandler(std::function<void()> handler);
+    // Where requests come in through a descriptor (Linux: the marking socket), the caller's
+    // event loop watches this one for reading and calls serviceRequests() whenever it is ready.
+    // -1 where they come as window messages (Windows), which the thread's event loop dispatches
+    // by itself, and when this process is not the first instance.
+    int requestDescriptor() const;
+    void serviceRequests();
 
 private:
     struct Native; // the named mutex on Windows, the marking socket elsewhere
