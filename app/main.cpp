@@ -4,6 +4,7 @@
 #include "log/logline.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/keyboardinput.h"
+#include "sessionend.h"
 #include "showrequests.h"
 #include "singleinstanceguard.h"
 #include "terminationsignals.h"
@@ -39,6 +40,7 @@ int runReceiver(int &argc, char **argv, SingleInstanceGuard &guard)
     QApplication::setPalette(palette);
 
     leaveOpenGlUnloaded();
+    leaveSessionEndToTheSystem();
     QApplication application(argc, argv);
     const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments());
     if (!commandLine.error.isEmpty()) {
@@ -52,6 +54,7 @@ int runReceiver(int &argc, char **argv, SingleInstanceGuard &guard)
     QGuiApplication::setQuitOnLastWindowClosed(false);
     platform::initKeyboardInput();
     const TerminationSignals terminationSignals;
+    endWithTheSession();
 
     auto window = std::make_unique<MainWindow>(nullptr);
     if (commandLine.phonePagePort)
