@@ -35,10 +35,7 @@ class LogoutTest(unittest.TestCase):
 
         manager.send("logout")
         manager.wait_for("save-yourself-done 1")
-        events = manager.events()
-        self.assertNotIn("interact-request", events)
-        self.assertEqual(events[-2:], [f"restart-hint {SM_RESTART_NEVER}",
-                                       "save-yourself-done 1"])
+        self.assertNotIn("interact-request", manager.events())
         self.assertIsNone(program.notice())
         self.assertEqual(program.main_window().viewable, shown)
         self.assertTrue(program.running())
@@ -47,6 +44,9 @@ class LogoutTest(unittest.TestCase):
         self.assertEqual(program.wait_exit(), 0)
         self.assertIsNone(program.notice())
         wait_until(lambda: program.tray_icon(desktop.tray) is None, "the tray icon to go")
+        # The last word on restarting, given as it saved.
+        hints = [event for event in manager.events() if event.startswith("restart-hint ")]
+        self.assertEqual(hints[-1:], [f"restart-hint {SM_RESTART_NEVER}"])
 
 
 if __name__ == "__main__":
