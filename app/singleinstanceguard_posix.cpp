@@ -282,6 +282,7 @@ struct WaitingConnection
 
 // Connections that have not sent their request yet; the oldest goes when more come.
 constexpr std::size_t MaxWaitingConnections = 8;
+constexpr int MaxAcceptsPerTurn = 64;
 
 } // namespace
 
@@ -307,7 +308,9 @@ struct SingleInstanceGuard::Native
 
     void acceptWaiting()
     {
-        for (;;) {
+        // A bounded turn: whoever keeps connecting cannot hold the GUI thread here, and what is
+        // left is still ready for the next one.
+        for (int turn = 0; turn < MaxAcceptsPerTurn; ++turn) {
             const int fd = ::accept4(socket.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) {
                 if (errno == EINTR || errno == ECONNABORTED)
