@@ -5,6 +5,8 @@
 #include "librarysearch.h"
 #include "log/logline.h"
 #include "mainwindow/mainwindow.h"
+#include "sessionend.h"
+#include "showrequests.h"
 #include "singleinstanceguard.h"
 #include "terminationsignals.h"
 
@@ -30,7 +32,7 @@ void logQtMessage(QtMsgType type, const QMessageLogContext &context, const QStri
 }
 
 // Everything between the single-instance check and its release: Qt, the window, the event loop.
-int runReceiver(int &argc, char **argv)
+int runReceiver(int &argc, char **argv, SingleInstanceGuard &guard)
 {
     // Plug-ins beside the executable, as the deployed folder holds them. Set before the
     // application object exists, which loads the platform plug-in.
@@ -54,6 +56,7 @@ int runReceiver(int &argc, char **argv)
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 #endif
+    leaveSessionEndToTheSystem();
     QApplication application(argc, argv);
     const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments());
     if (!commandLine.error.isEmpty()) {
@@ -67,12 +70,14 @@ int runReceiver(int &argc, char **argv)
     QGuiApplication::setQuitOnLastWindowClosed(false);
     const std::unique_ptr<KeyOutput> keys = KeyOutput::open();
     const TerminationSignals terminationSignals;
+    endWithTheSession();
 
     auto window = std::make_unique<MainWindow>(nullptr);
     window->useKeyOutput(keys.get());
     if (commandLine.phonePagePort)
         window->startPhonePage(*commandLine.phonePagePort);
     window->show();
+    const ShowRequests showRequests(guard, *window);
     const int result = application.exec();
     window.reset(); // while the application object still exists
     return result;
@@ -87,7 +92,7 @@ int main(int argc, char *argv[])
     auto guard = std::make_unique<SingleInstanceGuard>();
     int result = guard->refusalExitCode;
     if (guard->isFirstInstance) {
-        result = runReceiver(argc, argv);
+        result = runReceiver(argc, argv, *guard);
     } else {
         // A refused start leaves at once, before any Qt object but this line exists.
         logLine(QString::fromStdString(guard->refusal));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,9 @@
 // "VezoruRovorirReceiver", seen by every user and session in the same network namespace, which
 // is exactly where the program's fixed UDP port is contested: two instances in different network
 // namespaces do not compete for anything and may both run.
+// The running instance also takes the one request a refused start makes of it, to show its
+// window: over the marking socket on Linux, as a message to a message-only window of its own
+// (found only from the same session) on Windows.
 class SingleInstanceGuard
 {
 public:
@@ -29,7 +33,18 @@ public:
     // Otherwise also one line (UTF-8, no line feed) saying why, for the diagnostic output.
     std::string refusal;
 
+    // A later start of this program by the same user (Windows: in the same session), refused
+    // because this instance runs, asks it to bring its window forward: `handler` then runs on
+    // the thread that made the guard. What another user sends is never acted on.
+    void setShowRequestHandler(std::function<void()> handler);
+    // Where requests come in through a descriptor (Linux: the marking socket), the caller's
+    // event loop watches this one for reading and calls serviceRequests() whenever it is ready.
+    // -1 where they come as window messages (Windows), which the thread's event loop dispatches
+    // by itself, and when this process is not the first instance.
+    int requestDescriptor() const;
+    void serviceRequests();
+
 private:
-    struct Native; // the named mutex on Windows, the marking socket elsewhere
+    struct Native; // the named mutex and the request window on Windows, the socket elsewhere
     std::unique_ptr<Native> native;
 };

@@ -5,8 +5,12 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
+#include <list>
 #include <pwd.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -89,34 +93,29 @@ std::string readSmallFile(const std::string &path)
     return length > 0 ? std::string(buffer, std::size_t(length)) : std::string();
 }
 
-std::string baseName(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file name of the executable a process runs, from /proc/<process>/exe, or where only the
-// owner (or root) may read that, from the first word of its command line. Empty when neither can
-// be read.
-std::string executableName(const std::string &process)
+// The path of the executable a process runs, from /proc/<process>/exe; `replaced` tells whether
+// that file was deleted or replaced (rebuilt, upgraded) while the process runs. Empty when it
+// cannot be read.
+std::string executablePath(const std::string &process, bool &replaced)
 {
     char target[4096];
     const ssize_t length = ::readlink(("/proc/" + process + "/exe").c_str(), target, sizeof target);
-    if (length > 0 && std::size_t(length) < sizeof target) {
-        std::string path(target, std::size_t(length));
-        // A program whose file was replaced (rebuilt, upgraded) while it runs.
-        constexpr char deleted[] = " (deleted)";
-        constexpr std::size_t deletedLength = sizeof deleted - 1;
-        if (path.size() > deletedLength &&
-            path.compare(path.size() - deletedLength, deletedLength, deleted) == 0)
-            path.resize(path.size() - deletedLength);
-        return baseName(path);
+    replaced = false;
+    if (length <= 0 || std::size_t(length) >= sizeof target)
+        return {};
+    std::string path(target, std::size_t(length));
+    constexpr char deleted[] = " (deleted)";
+    constexpr std::size_t deletedLength = sizeof deleted - 1;
+    if (path.size() > deletedLength &&
+        path.compare(path.size() - deletedLength, deletedLength, deleted) == 0) {
+        path.resize(path.size() - deletedLength);
+        replaced = true;
     }
-    const std::string commandLine = readSmallFile("/proc/" + process + "/cmdline");
-    return baseName(commandLine.substr(0, commandLine.find('\0')));
+    return path;
 }
 
-// The kernel's short name of a process, cut to 15 bytes.
+// The kernel's short name of a process: the file name it was started from (not its argv[0]),
+// cut to 15 bytes.
 std::string commandName(const std::string &process)
 {
     std::string name = readSmallFile("/proc/" + process + "/comm");
@@ -125,16 +124,34 @@ std::string commandName(const std::string &process)
     return name;
 }
 
-bool runsThisProgram(pid_t pid, const std::string &ownName)
+// Whether a process runs this very program. Its executable, where it can be examined (a process
+// of the same user, or any for root), must be the same file as ours, or the file our own path
+// held before it was replaced; a name, which any program can take through argv[0], never
+// counts. A process of another user keeps its executable to itself, so there the kernel's name
+// of it has to do, which comes from the file it was started from.
+bool runsThisProgram(pid_t pid)
 {
-    if (pid <= 0 || ownName.empty())
+    if (pid <= 0)
         return false;
     const std::string process = std::to_string(pid);
-    const std::string name = executableName(process);
-    if (!name.empty())
-        return name == ownName;
-    const std::string shortName = commandName(process);
-    return !shortName.empty() && shortName == ownName.substr(0, 15);
+    struct stat theirs
+    {
+    };
+    struct stat ours
+    {
+    };
+    if (::stat(("/proc/" + process + "/exe").c_str(), &theirs) == 0) {
+        if (::stat("/proc/self/exe", &ours) == 0 && theirs.st_dev == ours.st_dev &&
+            theirs.st_ino == ours.st_ino)
+            return true;
+        bool theirsReplaced = false;
+        bool oursReplaced = false;
+        const std::string theirPath = executablePath(process, theirsReplaced);
+        return theirsReplaced && !theirPath.empty() &&
+               theirPath == executablePath("self", oursReplaced);
+    }
+    const std::string name = commandName(process);
+    return !name.empty() && name == commandName("self");
 }
 
 std::string userName(uid_t uid)
@@ -157,10 +174,10 @@ std::string describeHolder(const ucred &holder)
 
 enum class Probe { Answered, Refused, Failed };
 
-// Connects to the socket holding the name and reads who made it listen.
-Probe probeHolder(const MarkAddress &mark, ucred &holder, std::string &error)
+// Connects `probe` to the socket holding the name and reads who made it listen.
+Probe probeHolder(const MarkAddress &mark, Descriptor &probe, ucred &holder, std::string &error)
 {
-    const Descriptor probe(openMarkSocket());
+    probe.reset(openMarkSocket());
     if (probe.get() < 0) {
         error = systemError("socket", errno);
         return Probe::Failed;
@@ -177,6 +194,18 @@ Probe probeHolder(const MarkAddress &mark, ucred &holder, std::string &error)
         return Probe::Failed;
     }
     return Probe::Answered;
+}
+
+// What a refused start sends the running instance of its own user: bring the window forward.
+constexpr char ShowRequest[] = "show\n";
+constexpr std::size_t ShowRequestLength = sizeof ShowRequest - 1;
+
+void askToShow(const Descriptor &connection)
+{
+    // Into the socket's buffer, which the instance reads once it gets to it.
+    if (::send(connection.get(), ShowRequest, ShowRequestLength, MSG_NOSIGNAL) < 0) {
+        // It has just gone: there is nothing to bring forward.
+    }
 }
 
 void waitBriefly()
@@ -218,12 +247,16 @@ Refusal takeMark(Descriptor &held)
         if (errno != EADDRINUSE)
             return markUnavailable("cannot be made (" + systemError("bind", errno) + ")");
 
+        Descriptor probe(-1);
         ucred holder{};
-        switch (probeHolder(mark, holder, error)) {
+        switch (probeHolder(mark, probe, holder, error)) {
         case Probe::Answered:
-            if (runsThisProgram(holder.pid, executableName("self")))
+            if (runsThisProgram(holder.pid)) {
+                if (holder.uid == ::geteuid())
+                    askToShow(probe);
                 return {SingleInstanceGuard::AnotherInstanceRuns,
                         "another instance is already running (" + describeHolder(holder) + ")"};
+            }
             return markUnavailable("is held by another program, " +
                                    (holder.pid > 0 ? commandName(std::to_string(holder.pid))
                                                    : std::string("unknown")) +
@@ -238,13 +271,94 @@ Refusal takeMark(Descriptor &held)
     return markUnavailable("is held by a socket that does not answer (" + error + ")");
 }
 
+// A connection from a start of this program by the same user, until its request is in.
+struct WaitingConnection
+{
+    explicit WaitingConnection(int fd) : socket(fd) {}
+
+    Descriptor socket;
+    std::string received;
+};
+
+// Connections that have not sent their request yet; the oldest goes when more come.
+constexpr std::size_t MaxWaitingConnections = 8;
+constexpr int MaxAcceptsPerTurn = 64;
+
 } // namespace
 
+// Whatever connects to the marking socket is accepted and closed, so that nothing piles up in
+// its backlog: the starts that are refused each connect once, and anyone may connect. Only a
+// connection from the same user is read, for the one request there is.
 struct SingleInstanceGuard::Native
 {
-    explicit Native(int socket) : socket(socket) {}
+    explicit Native(int socket) : socket(socket), poller(::epoll_create1(EPOLL_CLOEXEC))
+    {
+        watch(this->socket.get());
+    }
+
+    void watch(int fd) const
+    {
+        if (poller.get() < 0)
+            return;
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = fd;
+        ::epoll_ctl(poller.get(), EPOLL_CTL_ADD, fd, &event);
+    }
+
+    void acceptWaiting()
+    {
+        // A bounded turn: whoever keeps connecting cannot hold the GUI thread here, and what is
+        // left is still ready for the next one.
+        for (int turn = 0; turn < MaxAcceptsPerTurn; ++turn) {
+            const int fd = ::accept4(socket.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno == EINTR || errno == ECONNABORTED)
+                    continue;
+                return; // nothing more waiting, or out of descriptors until the next turn
+            }
+            Descriptor connection(fd);
+            ucred peer{};
+            socklen_t length = sizeof peer;
+            if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
+                peer.uid != ::geteuid())
+                continue;
+            if (waiting.size() >= MaxWaitingConnections)
+                waiting.pop_front();
+            waiting.emplace_back(connection.release());
+            watch(fd);
+        }
+    }
+
+    // Reads what the waiting connection on `fd` sent; true when it asked to be shown.
+    bool readRequest(int fd)
+    {
+        for (auto it = waiting.begin(); it != waiting.end(); ++it) {
+            if (it->socket.get() != fd)
+                continue;
+            char buffer[ShowRequestLength];
+            const ssize_t length = ::recv(fd, buffer, sizeof buffer, 0);
+            if (length < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                return false;
+            if (length > 0)
+                it->received.append(buffer, std::size_t(length));
+            const std::string &received = it->received;
+            const bool complete = received.size() >= ShowRequestLength;
+            const bool asked = complete && received.compare(0, ShowRequestLength, ShowRequest) == 0;
+            const bool fits =
+                std::string(ShowRequest, ShowRequestLength).compare(0, received.size(), received) ==
+                0;
+            if (length <= 0 || complete || !fits)
+                waiting.erase(it);
+            return asked;
+        }
+        return false;
+    }
 
     const Descriptor socket;
+    const Descriptor poller; // the socket and the connections waiting
+    std::list<WaitingConnection> waiting;
+    std::function<void()> showRequestHandler;
 };
 
 SingleInstanceGuard::SingleInstanceGuard()
@@ -261,3 +375,32 @@ SingleInstanceGuard::SingleInstanceGuard()
 }
 
 SingleInstanceGuard::~SingleInstanceGuard() = default;
+
+void SingleInstanceGuard::setShowRequestHandler(std::function<void()> handler)
+{
+    if (native)
+        native->showRequestHandler = std::move(handler);
+}
+
+int SingleInstanceGuard::requestDescriptor() const
+{
+    return native ? native->poller.get() : -1;
+}
+
+void SingleInstanceGuard::serviceRequests()
+{
+    if (!native || native->poller.get() < 0)
+        return;
+    epoll_event events[MaxWaitingConnections + 1];
+    const int count =
+        ::epoll_wait(native->poller.get(), events, int(sizeof events / sizeof events[0]), 0);
+    bool asked = false;
+    for (int i = 0; i < count; ++i) {
+        if (events[i].data.fd == native->socket.get())
+            native->acceptWaiting();
+        else
+            asked = native->readRequest(events[i].data.fd) || asked;
+    }
+    if (asked && native->showRequestHandler)
+        native->showRequestHandler();
+}

@@ -22,6 +22,7 @@ BEACON_PROBE = _path("TAMBLEX_BEACON_PROBE", "bin", "tamblex-beacon-probe")
 KEYRECORDER = _path("TAMBLEX_KEYRECORDER", "tests", "e2e", "tamblex-e2e-keyrecorder")
 CLOSE_WINDOW = _path("TAMBLEX_CLOSE_WINDOW", "tests", "e2e", "tamblex-e2e-closewindow")
 PROBE_PLUGIN = _path("TAMBLEX_PROBE_PLUGIN", "tests", "probeplugin", "tamblex-probe-imageformat.so")
+SESSION_MANAGER = _path("TAMBLEX_SESSION_MANAGER", "tests", "e2e", "tamblex-e2e-sessionmanager")
 ARTIFACTS = _path("TAMBLEX_E2E_ARTIFACTS", "e2e")
 
 PROGRAM_TITLE = "Tamblex Slideshow Controller"

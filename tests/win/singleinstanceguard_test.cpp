@@ -71,6 +71,34 @@ TEST(SingleInstanceGuardTest, MarkGoesWithTheLastGuardAndTheNextOneIsFirst)
     EXPECT_TRUE(next.isFirstInstance);
 }
 
+// An instance in another user's session (fast user switching, Remote Desktop) holds a mark this
+// user may not open: creating it then fails with ERROR_ACCESS_DENIED. It runs all the same.
+TEST(SingleInstanceGuardTest, AMarkThisUserMayNotOpenCountsAsAnotherInstance)
+{
+    ASSERT_FALSE(markExists()) << "a receiver is already running on this machine";
+    // An empty DACL grants nothing to anyone; the owner keeps only reading and changing it.
+    SECURITY_DESCRIPTOR descriptor;
+    ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+    ACL acl;
+    ASSERT_TRUE(InitializeAcl(&acl, sizeof acl, ACL_REVISION));
+    ASSERT_TRUE(SetSecurityDescriptorDacl(&descriptor, TRUE, &acl, FALSE));
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+    UniqueHandle othersMark(CreateMutexA(&attributes, FALSE, MutexName));
+    ASSERT_NE(othersMark, nullptr);
+
+    UniqueHandle opened(CreateMutexA(nullptr, FALSE, MutexName));
+    const DWORD error = GetLastError();
+    if (opened)
+        GTEST_SKIP() << "the mark was opened despite its security descriptor (error " << error
+                     << "): this system does not enforce object security";
+    ASSERT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+    SingleInstanceGuard guard;
+    EXPECT_FALSE(guard.isFirstInstance);
+    EXPECT_EQ(guard.refusalExitCode, SingleInstanceGuard::AnotherInstanceRuns);
+    EXPECT_EQ(runProbe(), 1);
+}
+
 TEST(SingleInstanceGuardTest, AnotherProcessIsRefusedOnlyWhileAGuardLives)
 {
     {

@@ -1,6 +1,7 @@
 """The deployed Windows program under Wine, driven from the controller namespace as a phone
-would: keys into a focused window, the beacon, the debugger output, a refused second start, its
-window and tray icon, and Quit from the tray menu."""
+would: keys into a focused window, the beacon, the debugger output, its window and tray icon,
+and Quit from the tray menu. A refused second start, which brings the program's window to the
+front, is in test_second_start."""
 
 import os
 import unittest
@@ -77,14 +78,6 @@ class RunningProgramTest(unittest.TestCase):
         beacons = self.beacons.wait_for_count(3)
         self.assertEqual({b.payload for b in beacons}, {config.BEACON_PREFIX + address.encode()})
         self.assertEqual({b.source for b in beacons}, {address})
-
-    def test_a_second_start_exits_1_while_the_first_runs(self):
-        second = stage.start_program(log_name="second-program.log")
-        self.assertEqual(second.wait_exit(), 1)
-        self.assertTrue(self.program.running())
-        # And the first still turns commands into keys.
-        stage.send("left")
-        self.assertEqual(self.keys.take(2), presses(VK_LEFT))
 
 
 class WindowAndTrayTest(unittest.TestCase):
