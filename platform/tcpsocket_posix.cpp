@@ -1,4 +1,5 @@
 #include "posix_p.h"
+#include "socket_posix_p.h"
 #include "tcpsocket.h"
 #include "udpsocket_p.h"
 
@@ -16,28 +17,9 @@ namespace platform {
 
 namespace {
 
-int fd(SocketHandle socket)
-{
-    return static_cast<int>(socket);
-}
-
-SystemError resultOf(int returned)
-{
-    return returned == -1 ? SystemError::lastSocketError() : SystemError();
-}
-
 bool wouldBlock()
 {
     return errno == EAGAIN || errno == EWOULDBLOCK;
-}
-
-sockaddr_in ipv4Address(in_addr_t address, std::uint16_t port)
-{
-    sockaddr_in result{};
-    result.sin_family = AF_INET;
-    result.sin_port = htons(port);
-    result.sin_addr.s_addr = address;
-    return result;
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "socket_win_p.h"
 #include "tcpsocket.h"
 #include "udpsocket_p.h"
 
@@ -11,16 +12,6 @@ namespace platform {
 
 namespace {
 
-SOCKET nativeSocket(SocketHandle socket)
-{
-    return static_cast<SOCKET>(socket);
-}
-
-SystemError resultOf(int returned)
-{
-    return returned == SOCKET_ERROR ? SystemError::lastSocketError() : SystemError();
-}
-
 SystemError makeNonBlocking(SOCKET socket)
 {
     u_long yes = 1;
@@ -30,15 +21,6 @@ SystemError makeNonBlocking(SOCKET socket)
 int chunk(std::size_t length)
 {
     return static_cast<int>(length > INT_MAX ? INT_MAX : length);
-}
-
-sockaddr_in ipv4Address(u_long address, std::uint16_t port)
-{
-    sockaddr_in result{};
-    result.sin_family = AF_INET;
-    result.sin_port = htons(port);
-    result.sin_addr.s_addr = address;
-    return result;
 }
 
 } // namespace

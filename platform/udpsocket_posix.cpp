@@ -1,5 +1,6 @@
 #include "event_p.h"
 #include "posix_p.h"
+#include "socket_posix_p.h"
 #include "udpsocket.h"
 #include "udpsocket_p.h"
 
@@ -13,32 +14,12 @@ namespace platform {
 
 namespace {
 
-int fd(SocketHandle socket)
-{
-    return static_cast<int>(socket);
-}
-
-SystemError resultOf(int returned)
-{
-    return returned == -1 ? SystemError::lastSocketError() : SystemError();
-}
-
 SystemError setTimeout(SocketHandle socket, int option, int milliseconds)
 {
     timeval value{};
     value.tv_sec = milliseconds / 1000;
     value.tv_usec = (milliseconds % 1000) * 1000;
     return resultOf(::setsockopt(fd(socket), SOL_SOCKET, option, &value, sizeof value));
-}
-
-// An IPv4 socket address; `address` is in network byte order.
-sockaddr_in ipv4Address(in_addr_t address, std::uint16_t port)
-{
-    sockaddr_in result{};
-    result.sin_family = AF_INET;
-    result.sin_port = htons(port);
-    result.sin_addr.s_addr = address;
-    return result;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "event_p.h"
+#include "socket_win_p.h"
 #include "udpsocket.h"
 #include "udpsocket_p.h"
 
@@ -8,32 +9,12 @@ namespace platform {
 
 namespace {
 
-SOCKET nativeSocket(SocketHandle socket)
-{
-    return static_cast<SOCKET>(socket);
-}
-
-SystemError resultOf(int returned)
-{
-    return returned == SOCKET_ERROR ? SystemError::lastSocketError() : SystemError();
-}
-
 // Winsock takes both time-outs as a DWORD count of milliseconds.
 SystemError setTimeout(SocketHandle socket, int option, int milliseconds)
 {
     const DWORD value = static_cast<DWORD>(milliseconds);
     return resultOf(setsockopt(nativeSocket(socket), SOL_SOCKET, option,
                                reinterpret_cast<const char *>(&value), sizeof value));
-}
-
-// An IPv4 socket address; `address` is in network byte order.
-sockaddr_in ipv4Address(u_long address, std::uint16_t port)
-{
-    sockaddr_in result{};
-    result.sin_family = AF_INET;
-    result.sin_port = htons(port);
-    result.sin_addr.s_addr = address;
-    return result;
 }
 
 } // namespace
