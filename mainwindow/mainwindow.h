@@ -67,11 +67,12 @@ signals:
     void signalSendVKNextTrack();
 
 public slots:
+    // Named after buttons the window does not have, for compatibility (docs/compatibility.md).
     void onSendVKRightButtonClicked();
     void onSendVKLeftButtonClicked();
     void onSendVKNextTrackButtonClicked();
     void onSendVKPrevTrackButtonClicked();
-    // Flips receiving whatever `checked` says; kept so for compatibility.
+    // Flips receiving whatever `checked` says; kept so for compatibility (docs/compatibility.md).
     void onOnOffCheckBoxToggled(bool checked);
     void slotReceiverStarted();
     void slotReceiverStopped();

@@ -163,7 +163,8 @@ void MainWindow::clearPendingCommands()
     std::deque<PendingCommand>().swap(pendingCommands);
 }
 
-// Each call flips receiving, whatever the argument says. Kept so on purpose, for compatibility.
+// Each call flips receiving, whatever the argument says. Kept so on purpose, for compatibility
+// (docs/compatibility.md).
 void MainWindow::onOnOffCheckBoxToggled(bool)
 {
     if (receiverOn) {
