@@ -1,7 +1,7 @@
 #pragma once
 
-#include "log/inflightlimit.h"
-#include "log/lineratelimit.h"
+#include "limits/inflightlimit.h"
+#include "limits/lineratelimit.h"
 #include "net/protocol.h"
 #include "phonepage/server.h"
 #include "platform/criticalsection.h"
