@@ -1,7 +1,7 @@
 #pragma once
 
 #include "limits/inflightlimit.h"
-#include "limits/lineratelimit.h"
+#include "limits/tokenbucket.h"
 #include "net/protocol.h"
 #include "phonepage/server.h"
 #include "platform/criticalsection.h"
@@ -166,7 +166,7 @@ private:
     QPushButton *keyRetryButton = nullptr;
     // Datagrams taken in whose line the GUI thread has not written yet.
     InFlightLimit unloggedDatagrams{MaxUnloggedDatagrams};
-    LineRateLimit datagramLines{DatagramLinesPerSecond, DatagramLineBurst};
+    TokenBucket datagramLines{DatagramLinesPerSecond, DatagramLineBurst};
     bool unloggedSummaryScheduled = false;
 
     std::unique_ptr<phonePage::Server> phonePageServer;

@@ -197,7 +197,7 @@ void MainWindow::slotReceiverStopped()
 void MainWindow::slotBufferReceived(QString text)
 {
     unloggedDatagrams.release();
-    if (!datagramLines.tryTake(LineRateLimit::Clock::now())) {
+    if (!datagramLines.tryTake(TokenBucket::Clock::now())) {
         scheduleUnloggedSummary();
         return;
     }
@@ -222,7 +222,7 @@ void MainWindow::scheduleUnloggedSummary()
         return;
     unloggedSummaryScheduled = true;
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-        datagramLines.untilNextLine(LineRateLimit::Clock::now()));
+        datagramLines.untilNext(TokenBucket::Clock::now()));
     QTimer::singleShot(wait + std::chrono::milliseconds(1), this, [this] {
         unloggedSummaryScheduled = false;
         logUnloggedDatagrams();

@@ -1,5 +1,5 @@
 #include "limits/inflightlimit.h"
-#include "limits/lineratelimit.h"
+#include "limits/tokenbucket.h"
 
 #include <gtest/gtest.h>
 
@@ -46,13 +46,13 @@ TEST(InFlightLimit, NeverAdmitsMoreThanTheLimitAcrossThreads)
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = LineRateLimit::Clock;
+using Clock = TokenBucket::Clock;
 
 struct FloodCase
 {
     const char *name;
-    int perSecond;
-    int burst;
+    double perSecond;
+    double burst;
     int linesPerMillisecond; // offered load
     int seconds;
     int passed; // burst + perSecond * seconds, whatever the load beyond that
@@ -60,16 +60,17 @@ struct FloodCase
 
 } // namespace
 
-TEST(LineRateLimit, LetsTheBurstThroughThenTheSteadyRate)
+TEST(TokenBucket, LetsTheBurstThroughThenTheSteadyRate)
 {
     const FloodCase cases[] = {
         {"flood, 5/s, burst 20, 10 s", 5, 20, 10, 10, 20 + 50},
         {"flood, 5/s, burst 1, 3 s", 5, 1, 3, 3, 1 + 15},
         {"flood, 100/s, burst 10, 2 s", 100, 10, 1, 2, 10 + 200},
+        {"flood, one in 2 s, burst 2, 10 s", 0.5, 2, 1, 10, 2 + 5},
     };
     for (const FloodCase &c : cases) {
         SCOPED_TRACE(c.name);
-        LineRateLimit limit(c.perSecond, c.burst);
+        TokenBucket limit(c.perSecond, c.burst);
         const Clock::time_point start = Clock::now();
         int through = 0;
         int offered = 0;
@@ -83,9 +84,9 @@ TEST(LineRateLimit, LetsTheBurstThroughThenTheSteadyRate)
     }
 }
 
-TEST(LineRateLimit, CountsHeldBackLinesOnce)
+TEST(TokenBucket, CountsHeldBackLinesOnce)
 {
-    LineRateLimit limit(5, 2);
+    TokenBucket limit(5, 2);
     const Clock::time_point now = Clock::now();
     EXPECT_TRUE(limit.tryTake(now));
     EXPECT_TRUE(limit.tryTake(now));
@@ -99,14 +100,14 @@ TEST(LineRateLimit, CountsHeldBackLinesOnce)
     EXPECT_EQ(limit.takeHeldBack(), 0);
 }
 
-TEST(LineRateLimit, TellsWhenTheNextLineMayGo)
+TEST(TokenBucket, TellsWhenTheNextLineMayGo)
 {
-    LineRateLimit limit(4, 3);
+    TokenBucket limit(4, 3);
     const Clock::time_point now = Clock::now();
-    EXPECT_EQ(limit.untilNextLine(now), Clock::duration::zero());
+    EXPECT_EQ(limit.untilNext(now), Clock::duration::zero());
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(limit.tryTake(now));
-    const Clock::duration wait = limit.untilNextLine(now);
+    const Clock::duration wait = limit.untilNext(now);
     EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(wait), 250ms);
     EXPECT_FALSE(limit.tryTake(now + wait - 1ms));
     EXPECT_TRUE(limit.tryTake(now + wait));
