@@ -2,6 +2,7 @@
 # The two commands of a newcomer, on Debian 12 as root (or through sudo):
 #   ./dev.sh run    install what is missing, build, and start the program
 #   ./dev.sh test   install what is missing, build, and run every test
+#                   (or only some stages: ./dev.sh test linux|package|qt6|sanitizers|fuzz|windows|format)
 # and a few more for daily work:
 #   ./dev.sh run --lan       start the program on the real network instead of the sandbox
 #                            (program options such as --phone-page follow either form)
@@ -54,43 +55,89 @@ build_windows() {
     cmake --build --preset mingw --target windows-installer package
 }
 
-check_format() {
+# The stages of ./dev.sh test, in the order a full run takes them; each also runs alone.
+TEST_STAGES=(format linux package qt6 sanitizers fuzz windows)
+
+test_format() {
     log "Checking the code format (.clang-format)"
     find app keys mainwindow net platform phonepage tests tools bench -name '*.cpp' -o -name '*.h' -o -name '*.c' |
         xargs clang-format --dry-run --Werror
 }
 
-run_tests() {
-    local failed=0
-    check_format || failed=1
+test_linux() {
     build default
     log "Tests: program, network core and end to end"
-    ctest --preset default || failed=1
+    ctest --preset default
+}
 
+test_package() {
+    build default
     log "Debian package: build, check, install, run, purge"
     rm -rf build/packages
-    (cd build && cpack >/dev/null) || failed=1
-    (cd tests/package && python3 -m unittest -v test_debian_package) || failed=1
+    (cd build && cpack >/dev/null)
+    (cd tests/package && python3 -m unittest -v test_debian_package)
+}
 
+test_qt6() {
     build qt6
     log "Tests: program, network core and end to end, built with Qt 6"
-    ctest --preset qt6 || failed=1
+    ctest --preset qt6
+}
 
+test_sanitizers() {
+    local preset failed=0
     for preset in asan tsan; do
         build "$preset"
         log "Tests: network core under $preset"
         ctest --preset "$preset" || failed=1
     done
+    return "$failed"
+}
 
+test_fuzz() {
     build fuzz
     log "Fuzzing what comes off the network: each target for 20 s"
-    tests/fuzz/run.sh build-fuzz 20 || failed=1
+    tests/fuzz/run.sh build-fuzz 20
+}
 
+test_windows() {
+    local failed=0
     build_windows
     log "Tests: Windows build under Wine"
     tools/ci/wine-ctest.sh build-mingw || failed=1
     log "Tests: the Windows program and its installer end to end under Wine"
     tests/wine-e2e/run.sh || failed=1
+    return "$failed"
+}
+
+# Runs the given stages (all of them without any) and then checks that nothing the run started is
+# left running: every process it starts inherits TAMBLEX_TEST_RUN.
+run_tests() {
+    local stage status failed=0 known
+    [ "$#" -gt 0 ] || set -- "${TEST_STAGES[@]}"
+    for stage in "$@"; do
+        known=" ${TEST_STAGES[*]} "
+        if [[ "$known" != *" $stage "* ]]; then
+            echo "unknown stage '$stage'; the stages are: ${TEST_STAGES[*]}" >&2
+            return 2
+        fi
+    done
+    TAMBLEX_TEST_RUN="$(date +%s).$$"
+    export TAMBLEX_TEST_RUN
+    for stage in "$@"; do
+        # A subshell with set -e ends the stage at its first failure and not the whole run (set -e
+        # would do nothing inside a subshell tested with || or if).
+        set +e
+        (
+            set -e
+            "test_$stage"
+        )
+        status=$?
+        set -e
+        [ "$status" -eq 0 ] || { log "Stage $stage failed"; failed=1; }
+    done
+    log "Processes the run left running"
+    tools/ci/leftover-processes.py "$TAMBLEX_TEST_RUN" || failed=1
 
     if [ "$failed" -ne 0 ]; then
         log "Some tests failed"
@@ -149,8 +196,9 @@ run)
     run_program "$@"
     ;;
 test)
+    shift
     install_packages
-    run_tests
+    run_tests "$@"
     ;;
 remote)
     shift
@@ -169,7 +217,7 @@ bench)
     python3 bench/page_attacks.py --build-dir build
     ;;
 *)
-    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

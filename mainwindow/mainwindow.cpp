@@ -95,8 +95,8 @@ MainWindow::~MainWindow()
     receiver->close();
 }
 
-// The SIGNAL()/SLOT() string form is kept on purpose, for compatibility; these connections are
-// not to be turned into the function-pointer form.
+// The SIGNAL()/SLOT() string form is kept on purpose, for compatibility (docs/compatibility.md);
+// these connections are not to be turned into the function-pointer form.
 void MainWindow::createConnections()
 {
     connect(aboutAction, SIGNAL(triggered()), this, SLOT(onAboutActionTriggered()));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "log/inflightlimit.h"
-#include "log/lineratelimit.h"
+#include "limits/inflightlimit.h"
+#include "limits/tokenbucket.h"
 #include "net/protocol.h"
 #include "phonepage/server.h"
 #include "platform/criticalsection.h"
@@ -67,11 +67,12 @@ signals:
     void signalSendVKNextTrack();
 
 public slots:
+    // Named after buttons the window does not have, for compatibility (docs/compatibility.md).
     void onSendVKRightButtonClicked();
     void onSendVKLeftButtonClicked();
     void onSendVKNextTrackButtonClicked();
     void onSendVKPrevTrackButtonClicked();
-    // Flips receiving whatever `checked` says; kept so for compatibility.
+    // Flips receiving whatever `checked` says; kept so for compatibility (docs/compatibility.md).
     void onOnOffCheckBoxToggled(bool checked);
     void slotReceiverStarted();
     void slotReceiverStopped();
@@ -165,7 +166,7 @@ private:
     QPushButton *keyRetryButton = nullptr;
     // Datagrams taken in whose line the GUI thread has not written yet.
     InFlightLimit unloggedDatagrams{MaxUnloggedDatagrams};
-    LineRateLimit datagramLines{DatagramLinesPerSecond, DatagramLineBurst};
+    TokenBucket datagramLines{DatagramLinesPerSecond, DatagramLineBurst};
     bool unloggedSummaryScheduled = false;
 
     std::unique_ptr<phonePage::Server> phonePageServer;

@@ -163,7 +163,8 @@ void MainWindow::clearPendingCommands()
     std::deque<PendingCommand>().swap(pendingCommands);
 }
 
-// Each call flips receiving, whatever the argument says. Kept so on purpose, for compatibility.
+// Each call flips receiving, whatever the argument says. Kept so on purpose, for compatibility
+// (docs/compatibility.md).
 void MainWindow::onOnOffCheckBoxToggled(bool)
 {
     if (receiverOn) {
@@ -196,7 +197,7 @@ void MainWindow::slotReceiverStopped()
 void MainWindow::slotBufferReceived(QString text)
 {
     unloggedDatagrams.release();
-    if (!datagramLines.tryTake(LineRateLimit::Clock::now())) {
+    if (!datagramLines.tryTake(TokenBucket::Clock::now())) {
         scheduleUnloggedSummary();
         return;
     }
@@ -221,7 +222,7 @@ void MainWindow::scheduleUnloggedSummary()
         return;
     unloggedSummaryScheduled = true;
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-        datagramLines.untilNextLine(LineRateLimit::Clock::now()));
+        datagramLines.untilNext(TokenBucket::Clock::now()));
     QTimer::singleShot(wait + std::chrono::milliseconds(1), this, [this] {
         unloggedSummaryScheduled = false;
         logUnloggedDatagrams();

@@ -12,7 +12,7 @@
 namespace remoteCommands {
 
 // Result of every socket operation; 0 is success. The numbers, gaps included, are kept for
-// compatibility: a value never moves and a free one is never reused.
+// compatibility (docs/compatibility.md): a value never moves and a free one is never reused.
 enum SocketStatus : std::int32_t {
     Ok = 0,
     NoSocket = 1,
@@ -32,7 +32,7 @@ using StoppedCallback = std::function<void()>;
 using ReceiveCallback = std::function<void(DatagramBuffer, int, std::uint32_t)>;
 
 // The base an endpoint holds its socket through. It declares nothing; it is kept for
-// compatibility.
+// compatibility (docs/compatibility.md).
 class ISocket
 {
 public:
@@ -50,7 +50,8 @@ public:
     Socket &operator=(const Socket &) = delete;
 
     // Without skipBind, binds to `port` on every address. On failure `error`, if given, gets the
-    // system's reason. The program always binds; `skipBind` is kept for compatibility.
+    // system's reason. The program always binds; `skipBind` is kept for compatibility
+    // (docs/compatibility.md).
     SocketStatus open(int port, bool skipBind, platform::SystemError *error = nullptr);
     SocketStatus openForBroadcast(int port);
     SocketStatus sendTo(const char *address, const char *data, int length);

@@ -24,8 +24,8 @@ public:
     SocketStatus sendBroadcast(const char *data, int length);
     SocketStatus close();
 
-    // Kept at 256 bytes for compatibility: callers size their buffers by it. A longer name is
-    // cut short.
+    // Kept at 256 bytes for compatibility (docs/compatibility.md): callers size their buffers by
+    // it. A longer name is cut short.
     static constexpr int HostInfoBufferSize = 256;
 
 private:

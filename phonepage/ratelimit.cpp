@@ -1,30 +1,6 @@
 #include "ratelimit.h"
 
-#include <algorithm>
-
 namespace phonePage {
-
-RateBucket::RateBucket(double perSecond, double burst, Clock::time_point now)
-    : perSecond(perSecond), burst(burst), held(burst), updated(now)
-{}
-
-double RateBucket::level(Clock::time_point now)
-{
-    const std::chrono::duration<double> elapsed = now - updated;
-    if (elapsed.count() > 0) {
-        held = std::min(burst, held + elapsed.count() * perSecond);
-        updated = now;
-    }
-    return held;
-}
-
-bool RateBucket::tryTake(Clock::time_point now)
-{
-    if (level(now) < 1.0)
-        return false;
-    held -= 1.0;
-    return true;
-}
 
 ClientRateLimit::ClientRateLimit(double perSecond, double burst, std::size_t maxClients)
     : perSecond(perSecond), burst(burst), maxClients(maxClients)
@@ -34,17 +10,13 @@ void ClientRateLimit::makeRoom(Clock::time_point now)
 {
     // A full bucket says nothing a new one would not: dropping it loses no limit.
     auto fullest = buckets.end();
-    double fullestLevel = -1;
     for (auto it = buckets.begin(); it != buckets.end();) {
-        const double level = it->second.level(now);
-        if (level >= burst) {
+        if (it->second.fullAt() <= now) {
             it = buckets.erase(it);
             continue;
         }
-        if (level > fullestLevel) {
+        if (fullest == buckets.end() || it->second.fullAt() < fullest->second.fullAt())
             fullest = it;
-            fullestLevel = level;
-        }
         ++it;
     }
     // Still full: the least busy client makes way, so that no crowd of addresses can keep a
@@ -60,7 +32,7 @@ bool ClientRateLimit::tryTake(const std::string &client, Clock::time_point now)
     if (it == buckets.end()) {
         if (buckets.size() >= maxClients)
             makeRoom(now);
-        it = buckets.emplace(client, RateBucket(perSecond, burst, now)).first;
+        it = buckets.try_emplace(client, perSecond, burst).first;
     }
     return it->second.tryTake(now);
 }

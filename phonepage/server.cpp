@@ -330,7 +330,7 @@ private:
         case Route::Page:
             return answer(200, route.asset->contentType, route.asset->body, close, route.headOnly);
         case Route::Tap:
-            if (!tapRate.tryTake())
+            if (!tapRate.tryTake(TokenBucket::Clock::now()))
                 return refusal(429, close);
             server.sink(route.command, connection.requestStart + PageWait);
             return answer(204, {}, {}, close);
@@ -342,7 +342,7 @@ private:
     const Server &server;
     const Limits &limits;
     ClientRateLimit clientRates;
-    RateBucket tapRate;
+    TokenBucket tapRate;
     platform::PollWaker waker;
     platform::TcpSocket listener;
     ConnectionList connections;

@@ -17,8 +17,10 @@ FIELD_TEXT_REGION = (420, 100, 68, 55)
 
 def program_environment(display):
     env = dict(os.environ, DISPLAY=display.name, QT_QPA_PLATFORM="xcb")
-    # Without a session bus Qt puts its tray icon into the X tray that trayer hosts.
-    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    # No session bus, so Qt puts its tray icon into the X tray that trayer hosts. An address that
+    # cannot be opened rather than none: with none, libdbus starts a bus for the X display that
+    # nothing would end. Tests that want a bus give their own in `environment`.
+    env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
     runtime = tempfile.mkdtemp(prefix="tamblex-e2e-runtime-")
     os.chmod(runtime, 0o700)
     env["XDG_RUNTIME_DIR"] = runtime

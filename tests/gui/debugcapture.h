@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-// Captures the program's debug output (what logLine writes) while it lives. On POSIX standard
-// error is redirected into a pipe, and restored afterwards with the captured text passed on; on
-// Windows the capture listens the way a debug-output viewer does (the DBWIN_BUFFER section).
+// Captures the program's debug output (what logLine writes) while it lives: standard error is
+// redirected into a pipe, and restored afterwards with the captured text passed on. The Qt-side
+// tests run on Linux only; Windows' debugger output is read by tests/win and tests/wine-e2e.
 class DebugCapture
 {
 public:
