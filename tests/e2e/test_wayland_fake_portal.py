@@ -107,7 +107,8 @@ class FakePortalTest(unittest.TestCase):
         self.control.SetAnswer("allow")
         menu.Event(retry[0], "clicked", dbus.String("", variant_level=1), int(time.time()))
         program.log.wait_for_line(KEYS_ON)
-        self.assertIn("1 key presses dropped while keys were off", program.log.lines())
+        # Written right after the line above; the log may not have read it yet.
+        program.log.wait_for_line("1 key presses dropped while keys were off")
         self.assertEqual(portal.output.lines().count("dialog"), 2)
         self.assert_key_arrives("right", RIGHT)
 
