@@ -11,7 +11,7 @@ function(tamblex_third_party_notices output)
     if(NOT TAMBLEX_DPKG_QUERY)
         # A native Windows build: no Debian packages to take the notices from.
         message(WARNING "No dpkg-query: the third-party notices are not written; "
-                        "ship the notices of Qt, cpp-httplib, qrcodegen and the runtime by hand")
+                        "ship the notices of Qt, qrcodegen and the runtime by hand")
         file(WRITE ${output} "The notices of this build's third-party software were not written.\n")
         return()
     endif()

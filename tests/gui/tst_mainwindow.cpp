@@ -316,10 +316,11 @@ void TestMainWindow::thirdPartyNoticesShowEachComponentsLicence()
     QCOMPARE(dialog->windowTitle(), QString("Third-party notices"));
     QVERIFY(!window->isVisible());
     const QString notices = texts[0]->toPlainText();
-    for (const char *expected :
-         {"cpp-httplib 0.11.4", "Copyright: 2012 Yuji Hirose", "QR Code generator 1.8.0",
-          "Project Nayuki", "Permission is hereby granted, free of charge"})
+    for (const char *expected : {"QR Code generator 1.8.0", "Project Nayuki",
+                                 "Permission is hereby granted, free of charge"})
         QVERIFY2(notices.contains(QLatin1String(expected)), expected);
+    // Only the tests use cpp-httplib (as their HTTP client): the program holds none of it.
+    QVERIFY(!notices.contains(QLatin1String("cpp-httplib")));
     dialog->close();
 }
 

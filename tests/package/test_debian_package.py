@@ -84,13 +84,14 @@ class PackageContentsTest(unittest.TestCase):
         self.assertIn("THIRD-PARTY-NOTICES.txt", copyright)
         with open(os.path.join(doc, "THIRD-PARTY-NOTICES.txt")) as f:
             notices = f.read()
-        for component, holder in [("cpp-httplib", "Yuji Hirose"),
-                                  ("QR Code generator", "Project Nayuki")]:
+        for component, holder in [("QR Code generator", "Project Nayuki")]:
             with self.subTest(component=component):
                 self.assertIn(component, copyright)
                 self.assertIn(component, notices)
                 self.assertIn(holder, notices)
         self.assertIn("Permission is hereby granted, free of charge", notices)
+        # Only the tests use cpp-httplib (as their HTTP client): the program holds none of it.
+        self.assertNotIn("cpp-httplib", notices)
 
     def test_menu_entry_passes_desktop_file_validate(self):
         entry = self.path("share", "applications", f"{APP_ID}.desktop")

@@ -19,8 +19,7 @@ EXPECTED = {
            "Version 3, 29 June 2007"],
     "GPL-3, which the LGPL-3 adds to": ["GNU GENERAL PUBLIC LICENSE",
                                         "TERMS AND CONDITIONS"],
-    "cpp-httplib": ["cpp-httplib", "Yuji Hirose", "Permission is hereby granted"],
-    "QR Code generator": ["QR Code generator", "Project Nayuki"],
+    "QR Code generator": ["QR Code generator", "Project Nayuki", "Permission is hereby granted"],
     "GCC runtime": ["libstdc++-6.dll", "GCC RUNTIME LIBRARY EXCEPTION"],
     "mingw-w64 and winpthreads": ["libwinpthread-1.dll", "mingw-w64-libraries/winpthreads"],
 }
@@ -32,6 +31,8 @@ class NoticesTest(unittest.TestCase):
             for word in words:
                 with self.subTest(part=part, word=word):
                     self.assertIn(word, text)
+        # Only the tests use cpp-httplib (as their HTTP client): the program holds none of it.
+        self.assertNotIn("cpp-httplib", text)
 
     def test_the_deployed_folder_holds_the_notices(self):
         with open(os.path.join(DIST_DIR, NOTICES), encoding="utf-8") as file:
