@@ -108,6 +108,7 @@ private:
 
     void stopPhonePage();
     void showPhonePageAddress();
+    void redrawPhonePageAddress();
 
     static constexpr int MaxUnloggedDatagrams = 1000;
     // A controller in a person's hand sends a few commands a second at most; twenty at once and

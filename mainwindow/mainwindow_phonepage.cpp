@@ -5,10 +5,12 @@
 #include "phonepage/server.h"
 #include "qrcode.h"
 
+#include <QAction>
 #include <QFile>
 #include <QFont>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPixmap>
 #include <QTimer>
 
@@ -58,6 +60,15 @@ void MainWindow::startPhonePage(std::uint16_t port)
         [this](std::string_view text, phonePage::Server::Clock::time_point pressBy) {
             enqueueCommandText(text, pressBy);
         });
+    phonePageServer->setPairedHandler([this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                logLine(QStringLiteral("Phone page paired"));
+                redrawPhonePageAddress();
+            },
+            Qt::QueuedConnection);
+    });
 
     phonePageCode = new QLabel(ui->centralWidget);
     phonePageCode->setObjectName(QStringLiteral("phonePageCode"));
@@ -82,8 +93,26 @@ void MainWindow::startPhonePage(std::uint16_t port)
     }
     logLine(QStringLiteral("Phone page started on port %1").arg(port));
     showPhonePageAddress();
+
+    // A fresh code for another phone, which ends the pairing of the one before.
+    auto *pairAction = new QAction(tr("Pair a phone\u2026"), this);
+    pairAction->setObjectName(QStringLiteral("pairPhoneAction"));
+    trayMenu->insertAction(trayMenu->actions().value(0), pairAction);
+    connect(pairAction, &QAction::triggered, this, [this] {
+        if (phonePageServer && phonePageServer->pairAnew()) {
+            logLine(QStringLiteral("Phone page shows a fresh code"));
+            redrawPhonePageAddress();
+        }
+    });
     // Runs after the beacon on each tick, so the code follows the address the beacon announces.
     connect(beaconTimer, &QTimer::timeout, this, &MainWindow::showPhonePageAddress);
+}
+
+void MainWindow::redrawPhonePageAddress()
+{
+    phonePageHost.clear();
+    phonePageAddress->clear();
+    showPhonePageAddress();
 }
 
 void MainWindow::showPhonePageAddress()
@@ -91,6 +120,12 @@ void MainWindow::showPhonePageAddress()
     if (!phonePageServer || (ipAddress == phonePageHost && !phonePageAddress->text().isEmpty()))
         return;
     phonePageHost = ipAddress;
+    if (phonePageServer->paired()) {
+        // The code would open nothing now: no use showing it to a room.
+        phonePageCode->clear();
+        setTextAndFit(phonePageAddress, tr("Phone paired"));
+        return;
+    }
     if (ipAddress.isEmpty()) {
         // No network yet (or no more): an address without a host would lead nowhere.
         phonePageCode->clear();

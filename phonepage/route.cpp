@@ -20,15 +20,17 @@ std::string_view commandOf(std::string_view word)
 
 } // namespace
 
-Route routeRequest(const Request &request, std::string_view token,
+Route routeRequest(const Request &request, const Credentials &credentials,
                    const std::map<std::string, Asset> &assets)
 {
+    const bool paired = !credentials.secret.empty();
+    const std::string_view key = paired ? credentials.secret : credentials.token;
     Route route;
     std::string_view path = request.target;
     path = path.substr(0, path.find('?'));
     // The token is what lies between the first two slashes.
     const auto tokenEnd = path.find('/', 1);
-    if (tokenEnd == std::string_view::npos || !sameToken(path.substr(1, tokenEnd - 1), token))
+    if (tokenEnd == std::string_view::npos || !sameToken(path.substr(1, tokenEnd - 1), key))
         return route;
     const std::string_view rest = path.substr(tokenEnd + 1);
 
@@ -40,7 +42,9 @@ Route routeRequest(const Request &request, std::string_view token,
             route.asset = &asset->second;
             route.headOnly = request.method == "HEAD";
         }
-    } else if (request.method == "POST" && rest.substr(0, 4) == "key/") {
+    } else if (request.method == "POST" && rest == "pair") {
+        route.kind = Route::Pair;
+    } else if (request.method == "POST" && paired && rest.substr(0, 4) == "key/") {
         route.command = commandOf(rest.substr(4));
         if (!route.command.empty())
             route.kind = Route::Tap;

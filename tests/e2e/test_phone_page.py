@@ -27,6 +27,7 @@ BUTTON_COMMANDS = {"next": "RemoteCommand-SendKey-VK_RIGHT",
                    "track-next": "RemoteCommand-SendKey-VK_NEXT_TRACK"}
 PORTRAIT = (390, 844)
 LANDSCAPE = (844, 390)
+CODE_COLUMN = (MAIN_WINDOW_MIN_SIZE[0] // 2 - 10, MAIN_WINDOW_MIN_SIZE[1])
 
 
 def window_screenshot(display, window, path):
@@ -55,6 +56,14 @@ class PhonePageTest(unittest.TestCase):
         codes = wait_until(address_in_window, "a readable QR code in the window")
         assert len(codes) == 1, codes
         cls.url = codes[0]
+        # The right half of the window while it shows the code: once a phone pairs, it shows
+        # no code.
+        window = cls.program.main_window()
+        left = MAIN_WINDOW_MIN_SIZE[0] // 2
+        cls.code_column = cls.desktop.display.tool(
+            ["import", "-window", "root", "-crop",
+             f"{CODE_COLUMN[0]}x{CODE_COLUMN[1]}+{window.x + left}+{window.y}",
+             "+repage", "-depth", "8", "rgb:-"], text=False)
         cls.browser = cls.desktop.start_browser()
         cls.title = cls.browser.open(cls.url, *PORTRAIT)
         # Started last, so the recorder holds the keyboard focus.
@@ -126,8 +135,11 @@ class PhonePageTest(unittest.TestCase):
         for path, kind in (("icon.png", "image/png"),
                            ("manifest.webmanifest", "application/manifest+json")):
             with self.subTest(path=path):
-                answer = self.browser.eval(
-                    f"return fetch('{path}').then(r => [r.status, r.headers.get('content-type')])")
+                # Another test may just have spent this client's rate: what counts here is the
+                # answer once it is not refused for that.
+                answer = wait_until(lambda: [a for a in [self.browser.eval(
+                    f"return fetch('{path}').then(r => [r.status, r.headers.get('content-type')])")]
+                    if a[0] != 429], "the client's rate to recover")[0]
                 self.assertEqual(answer, [200, kind])
         origins = self.browser.eval(
             "return performance.getEntriesByType('resource').map(e => new URL(e.name).origin)"
@@ -166,12 +178,8 @@ class PhonePageTest(unittest.TestCase):
         # In the window's right half: the address, the host name, the code (the tallest), then
         # the page's address in three lines. A label too short for the font clips its last
         # lines, or cuts them off.
-        window = self.program.main_window()
-        left, width = MAIN_WINDOW_MIN_SIZE[0] // 2, MAIN_WINDOW_MIN_SIZE[0] // 2 - 10
-        height = MAIN_WINDOW_MIN_SIZE[1]
-        shot = self.desktop.display.tool(
-            ["import", "-window", "root", "-crop", f"{width}x{height}+{window.x + left}+{window.y}",
-             "+repage", "-depth", "8", "rgb:-"], text=False)
+        width, height = CODE_COLUMN
+        shot = self.code_column
         self.assertEqual(shot.returncode, 0, shot.stderr)
         bands = light_row_bands(shot.stdout, width, height)
         address = lines_below_tallest(bands)

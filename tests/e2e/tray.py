@@ -7,6 +7,9 @@ from xwindows import WindowTree, click
 
 # Where the entries sit in the tray menu (About, a separator, Quit), as parts of its height.
 MENU_ENTRIES = {"About": 0.25, "Quit": 0.75}
+# With the phone page the menu starts with "Pair a phone…": its middle, in pixels from the top,
+# which the entries added below it leave where it is.
+TOP_ENTRY_MIDDLE = 10
 
 
 def _retry_click(action, outcome, what, attempt_timeout=3.0, timeout=30.0):
@@ -39,11 +42,11 @@ def _popup(program, known):
 
 
 def choose_from_menu(program, tray, entry):
-    """Opens the tray menu with a right click and clicks `entry` in it."""
+    """Opens the tray menu with a right click and clicks `entry` in it ("top" for the first)."""
     icon = program.wait_tray_icon(tray)
     known = {w.id for w in WindowTree(program.display).find(top_level=True, viewable=True)}
     menu = _retry_click(lambda: click(program.display, *icon.centre, button=3),
                         lambda: _popup(program, known), "the tray menu to open")
-    click(program.display, menu.x + menu.width // 2,
-          menu.y + int(menu.height * MENU_ENTRIES[entry]))
+    offset = TOP_ENTRY_MIDDLE if entry == "top" else int(menu.height * MENU_ENTRIES[entry])
+    click(program.display, menu.x + menu.width // 2, menu.y + offset)
     return menu
