@@ -87,10 +87,12 @@ private:
     // starting up). Empty while there is no network to announce on.
     void updateAddress(bool startingUp);
     // The receive callback: runs on the receive thread once per datagram.
-    // `pressBy`: the time after which the command is dropped rather than pressed.
+    // `pressBy`: the time after which the command is dropped rather than pressed; `fromPage`:
+    // the paired phone page's, which may also name the page's own keys.
     void enqueueDatagram(const remoteCommands::DatagramBuffer &buffer,
                          std::chrono::steady_clock::time_point pressBy =
-                             std::chrono::steady_clock::time_point::max());
+                             std::chrono::steady_clock::time_point::max(),
+                         bool fromPage = false);
     // The processing thread's body.
     std::uint32_t processCommands();
     void emitCommand(remoteCommands::Command command);
@@ -98,9 +100,9 @@ private:
     // Sums up the datagrams whose lines were held back or dropped since the last time.
     void logUnloggedDatagrams();
     void scheduleUnloggedSummary();
-    // A command text from a source other than the command socket, taken in exactly as a
-    // datagram carrying it would be: same queue, limits, matching, keys and log, but dropped
-    // (and counted in the log) once `pressBy` has passed. Thread-safe.
+    // A command text from the paired phone page, taken in as a datagram carrying it would be
+    // (same queue, limits, keys and log) but matched against the page's own keys too, and
+    // dropped (and counted in the log) once `pressBy` has passed. Thread-safe.
     void enqueueCommandText(std::string_view text, std::chrono::steady_clock::time_point pressBy);
 
     void pressKey(remoteCommands::Command command);
@@ -128,6 +130,7 @@ private:
     {
         remoteCommands::DatagramBuffer buffer;
         std::chrono::steady_clock::time_point pressBy;
+        bool fromPage;
     };
     std::deque<PendingCommand> pendingCommands;
     std::unique_ptr<SocketEndpoint> broadcaster;

@@ -77,7 +77,7 @@ void MainWindow::updateAddress(bool startingUp)
 }
 
 void MainWindow::enqueueDatagram(const DatagramBuffer &buffer,
-                                 std::chrono::steady_clock::time_point pressBy)
+                                 std::chrono::steady_clock::time_point pressBy, bool fromPage)
 {
     // A flood is dropped here, as a full socket buffer would drop it, instead of piling up
     // queue entries and queued signals without end.
@@ -85,7 +85,7 @@ void MainWindow::enqueueDatagram(const DatagramBuffer &buffer,
         return;
     {
         std::lock_guard<platform::CriticalSection> lock(queueLock);
-        pendingCommands.push_back({buffer, pressBy});
+        pendingCommands.push_back({buffer, pressBy, fromPage});
     }
     const std::string_view text = remoteCommands::commandText(buffer);
     emit bufferReceived(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
@@ -117,7 +117,9 @@ std::uint32_t MainWindow::processCommands()
                 ++stale;
                 continue;
             }
-            emitCommand(remoteCommands::matchCommand(remoteCommands::commandText(pending.buffer)));
+            const std::string_view text = remoteCommands::commandText(pending.buffer);
+            emitCommand(pending.fromPage ? remoteCommands::matchPageCommand(text)
+                                         : remoteCommands::matchCommand(text));
         }
         if (stale > 0)
             QMetaObject::invokeMethod(this, [stale] {
@@ -151,6 +153,11 @@ void MainWindow::emitCommand(Command command)
             return;
         }
     }
+    // The phone page's own keys: queued to the GUI thread behind the signals emitted before,
+    // so every key is pressed in the order it came.
+    if (command != Command::None)
+        QMetaObject::invokeMethod(
+            this, [this, command] { pressKey(command); }, Qt::QueuedConnection);
 }
 
 void MainWindow::clearPendingCommands()
@@ -226,5 +233,5 @@ void MainWindow::enqueueCommandText(std::string_view text,
 {
     DatagramBuffer buffer{};
     std::copy_n(text.data(), std::min(text.size(), buffer.size()), buffer.data());
-    enqueueDatagram(buffer, pressBy);
+    enqueueDatagram(buffer, pressBy, true);
 }

@@ -8,10 +8,15 @@ namespace phonePage {
 
 namespace {
 
-// The command text a tap sends, by the word in its path (the words tamblex-remote uses too).
+// The command text a tap sends, by the word in its path (the four are the words tamblex-remote
+// uses too; the page's own keys follow).
 std::string_view commandOf(std::string_view word)
 {
     for (const remoteCommands::CommandName &name : remoteCommands::Commands) {
+        if (name.word == word)
+            return name.text;
+    }
+    for (const remoteCommands::CommandName &name : remoteCommands::PageOnlyCommands) {
         if (name.word == word)
             return name.text;
     }

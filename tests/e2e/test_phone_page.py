@@ -25,6 +25,9 @@ BUTTON_COMMANDS = {"next": "RemoteCommand-SendKey-VK_RIGHT",
                    "prev": "RemoteCommand-SendKey-VK_LEFT",
                    "track-prev": "RemoteCommand-SendKey-VK_PREV_TRACK",
                    "track-next": "RemoteCommand-SendKey-VK_NEXT_TRACK"}
+# The page's keys for the show, which no datagram presses: their accessible names and keys.
+SHOW_BUTTONS = {"start": ("Start slideshow", "F5"), "black": ("Black screen", "b"),
+                "end": ("End slideshow", "Escape")}
 PORTRAIT = (390, 844)
 LANDSCAPE = (844, 390)
 CODE_COLUMN = (MAIN_WINDOW_MIN_SIZE[0] // 2 - 10, MAIN_WINDOW_MIN_SIZE[1])
@@ -102,6 +105,25 @@ class PhonePageTest(unittest.TestCase):
         for button in buttons:
             self.browser.click(button)
         self.assert_keys([BUTTON_KEYS[b] for b in buttons])
+
+    def test_the_show_buttons_press_f5_b_and_escape(self):
+        labels = self.browser.eval(
+            "return Object.fromEntries(['start', 'black', 'end'].map(id =>"
+            " [id, document.getElementById(id).getAttribute('aria-label')]))")
+        self.assertEqual(labels, {b: label for b, (label, _) in SHOW_BUTTONS.items()})
+        buttons = ["start", "black", "end", "black", "next"]
+        for button in buttons:
+            self.browser.click(button)
+        self.assert_keys([SHOW_BUTTONS[b][1] if b in SHOW_BUTTONS else BUTTON_KEYS[b]
+                          for b in buttons])
+
+    def test_no_datagram_presses_the_show_keys(self):
+        texts = [b"PhonePage-SendKey-VK_F5", b"PhonePage-SendKey-B", b"PhonePage-SendKey-VK_ESCAPE",
+                 b"RemoteCommand-SendKey-VK_F5", b"RemoteCommand-SendKey-VK_ESCAPE",
+                 b"RemoteCommand-SendKey-B", b"start", b"black", b"end"]
+        # In order: had any of them pressed a key, it would come before the last one's.
+        self.desktop.send(*texts, "left")
+        self.assert_keys(["Left"])
 
     def test_swipes_turn_slides(self):
         self.browser.swipe(-200)  # to the left: the next slide

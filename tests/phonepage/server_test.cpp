@@ -101,6 +101,9 @@ TEST_F(PhonePageServer, EachKeyHandsOnItsCommandText)
         {"left", "RemoteCommand-SendKey-VK_LEFT"},
         {"next", "RemoteCommand-SendKey-VK_NEXT_TRACK"},
         {"prev", "RemoteCommand-SendKey-VK_PREV_TRACK"},
+        {"start", "PhonePage-SendKey-VK_F5"},
+        {"black", "PhonePage-SendKey-B"},
+        {"end", "PhonePage-SendKey-VK_ESCAPE"},
     };
     std::vector<std::string> expected;
     for (const auto &[word, command] : keys) {

@@ -7,7 +7,8 @@ import re
 import unittest
 
 from winestage import shared_stage, wait_until  # first: it puts tests/e2e on the path
-from winkeys import VK_LEFT, VK_MEDIA_NEXT_TRACK, VK_MEDIA_PREV_TRACK, VK_RIGHT, presses
+from winkeys import (VK_B, VK_ESCAPE, VK_F5, VK_LEFT, VK_MEDIA_NEXT_TRACK, VK_MEDIA_PREV_TRACK,
+                     VK_RIGHT, presses)
 
 from browser import Browser  # noqa: E402  (tests/e2e: Chromium in the controller namespace)
 from qrcodes import decode_qr_codes  # noqa: E402
@@ -15,7 +16,8 @@ from textbands import light_row_bands, lines_below_tallest  # noqa: E402
 
 PHONE_PAGE_PORT = 19619
 BUTTON_KEYS = {"next": VK_RIGHT, "prev": VK_LEFT, "track-prev": VK_MEDIA_PREV_TRACK,
-               "track-next": VK_MEDIA_NEXT_TRACK}
+               "track-next": VK_MEDIA_NEXT_TRACK, "start": VK_F5, "black": VK_B,
+               "end": VK_ESCAPE}
 
 
 def setUpModule():
@@ -45,6 +47,12 @@ class PhonePageTest(unittest.TestCase):
                                        "+repage", cls.window_shot])
             return shot.returncode == 0 and decode_qr_codes(cls.window_shot)
         cls.codes = wait_until(address_in_window, "a readable QR code in the window")
+        # The window's right half while it shows the code: a paired phone makes it go.
+        window = stage.main_window()
+        # Inside the frame, whose light edges would count as bands of their own.
+        left, width, height = window.width // 2, window.width // 2 - 20, window.height - 8
+        cls.code_column = light_row_bands(
+            stage.pixels(window.x + left, window.y, width, height), width, height)
 
         cls.browser = Browser(stage.pair, os.path.join(stage.artifacts, "browser.log"))
         cls.addClassCleanup(cls.browser.close)
@@ -63,11 +71,7 @@ class PhonePageTest(unittest.TestCase):
         # In the window's right half: the address, the host name, the code (the tallest), then
         # the page's address in three lines. A label too short for the font clips its last
         # lines, or cuts them off.
-        window = stage.main_window()
-        # Inside the frame, whose light edges would count as bands of their own.
-        left, width, height = window.width // 2, window.width // 2 - 20, window.height - 8
-        bands = light_row_bands(stage.pixels(window.x + left, window.y, width, height), width,
-                                height)
+        bands = self.code_column
         address = lines_below_tallest(bands)
         self.assertEqual(len(address), 3, f"bands of light rows: {bands}")
         # The middle line is half the token, the last one the other half and a slash, which
@@ -77,6 +81,13 @@ class PhonePageTest(unittest.TestCase):
 
     def test_each_button_presses_its_key_in_order(self):
         buttons = ["next", "prev", "track-prev", "track-next"]
+        for button in buttons:
+            self.browser.click(button)
+        self.assertEqual(self.keys.take(8), presses(*(BUTTON_KEYS[b] for b in buttons)))
+        self.assertFalse(self.keys.lost_focus())
+
+    def test_the_show_buttons_press_f5_b_and_escape(self):
+        buttons = ["start", "black", "end", "next"]
         for button in buttons:
             self.browser.click(button)
         self.assertEqual(self.keys.take(8), presses(*(BUTTON_KEYS[b] for b in buttons)))
