@@ -71,7 +71,7 @@ std::string answer(int status, std::string_view contentType, std::string_view bo
             // The page is self-contained: nothing may load from anywhere else.
             "Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; "
             "script-src 'unsafe-inline'; img-src 'self'; connect-src 'self'; "
-            "manifest-src 'self'\r\n";
+            "manifest-src 'self'; media-src data:\r\n";
     text += close ? "Connection: close\r\n\r\n" : "\r\n";
     if (!headOnly)
         text.append(body);

@@ -125,6 +125,48 @@ class PhonePageTest(unittest.TestCase):
         self.desktop.send(*texts, "left")
         self.assert_keys(["Left"])
 
+    def test_the_talk_timer_runs_from_the_start_and_a_tap_on_it_resets_it(self):
+        timer = "return document.getElementById('timer').textContent"
+        self.browser.click("timer")
+        self.assertEqual(self.browser.eval(timer), "0:00")
+        self.browser.click("start")
+        wait_until(lambda: re.fullmatch(r"0:0[1-9]", self.browser.eval(timer)),
+                   "the timer to count the talk's first seconds")
+        self.browser.click("timer")
+        self.assertEqual(self.browser.eval(timer), "0:00")
+        # After a reset the next tap starts it again, whichever key it is.
+        self.browser.click("next")
+        wait_until(lambda: self.browser.eval(timer) != "0:00", "the timer to run again")
+        self.assert_keys(["F5", "Right"])
+        # Beside it the time of day, as the phone's clock has it.
+        clock = self.browser.eval("""
+            const at = d => String(d.getHours()).padStart(2, '0') + ':' +
+                            String(d.getMinutes()).padStart(2, '0');
+            const before = at(new Date());
+            const shown = document.getElementById('clock').textContent;
+            return [before, shown, at(new Date())];""")
+        self.assertIn(clock[1], (clock[0], clock[2]))
+
+    def test_the_screen_is_kept_on_by_a_muted_looping_video_over_plain_http(self):
+        # A plain HTTP page on a LAN address is no secure context: no Screen Wake Lock.
+        self.assertEqual(self.browser.eval("return [isSecureContext, 'wakeLock' in navigator]"),
+                         [False, False])
+        wait_until(lambda: self.browser.eval(
+            "return document.documentElement.dataset.awake") == "video",
+            "the page to keep the screen on with its video")
+        video = self.browser.eval("""
+            const v = document.getElementById('awake');
+            return {playing: !v.paused && !v.ended, muted: v.muted, loop: v.loop,
+                    inline: v.playsInline, decoded: v.readyState >= 2,
+                    shown: v.getBoundingClientRect().width > 0};""")
+        self.assertEqual(video, {"playing": True, "muted": True, "loop": True, "inline": True,
+                                 "decoded": True, "shown": True})
+        # And it keeps playing: its clock moves on.
+        start = self.browser.eval("return document.getElementById('awake').currentTime")
+        wait_until(lambda: self.browser.eval(
+            "return document.getElementById('awake').currentTime") != start,
+            "the video to play on")
+
     def test_swipes_turn_slides(self):
         self.browser.swipe(-200)  # to the left: the next slide
         self.browser.swipe(200)
