@@ -56,7 +56,7 @@ int runReceiver(int &argc, char **argv)
     auto window = std::make_unique<MainWindow>(nullptr);
     window->useKeyOutput(keys.get());
     if (commandLine.phonePagePort)
-        window->startPhonePage(*commandLine.phonePagePort);
+        window->startPhonePage(*commandLine.phonePagePort, commandLine.phonePagePreview);
     window->show();
     const int result = application.exec();
     window.reset(); // while the application object still exists

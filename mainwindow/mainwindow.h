@@ -22,6 +22,7 @@ namespace Ui {
 class MainWindow;
 }
 class QAction;
+class ScreenPreview;
 class QCloseEvent;
 class QLabel;
 class QMenu;
@@ -47,7 +48,9 @@ public:
 
     // Serves the phone page on TCP `port` and shows its address, with a QR code of it, below the
     // host name. Does nothing when the command port could not be opened.
-    void startPhonePage(std::uint16_t port);
+    // With `preview`, the paired page also shows a small picture of the PC's screen (the tray
+    // menu turns it on and off).
+    void startPhonePage(std::uint16_t port, bool preview = false);
 
     // Where the key slots send their keys from now on (nowhere until this is called). The window
     // and the tray say when keys are off, and offer "Retry" when asking again can help.
@@ -151,6 +154,7 @@ private:
     bool unloggedSummaryScheduled = false;
 
     std::unique_ptr<phonePage::Server> phonePageServer;
+    ScreenPreview *screenPreview = nullptr;
     QLabel *phonePageCode = nullptr;
     QLabel *phonePageAddress = nullptr;
     QString phonePageHost; // the address the code shows

@@ -4,6 +4,7 @@
 #include "log/logline.h"
 #include "phonepage/server.h"
 #include "qrcode.h"
+#include "screenpreview.h"
 
 #include <QAction>
 #include <QFile>
@@ -43,7 +44,7 @@ void setTextAndFit(QLabel *label, const QString &text)
 
 } // namespace
 
-void MainWindow::startPhonePage(std::uint16_t port)
+void MainWindow::startPhonePage(std::uint16_t port, bool preview)
 {
     // The beacon runs once the receiving side is up; without it no tap could be taken in.
     if (!beaconTimer->isActive())
@@ -59,7 +60,10 @@ void MainWindow::startPhonePage(std::uint16_t port)
         std::move(assets),
         [this](std::string_view text, phonePage::Server::Clock::time_point pressBy) {
             enqueueCommandText(text, pressBy);
+            QMetaObject::invokeMethod(screenPreview, &ScreenPreview::tapTaken,
+                                      Qt::QueuedConnection);
         });
+    screenPreview = new ScreenPreview(*phonePageServer, this);
     phonePageServer->setPairedHandler([this] {
         QMetaObject::invokeMethod(
             this,
@@ -88,6 +92,8 @@ void MainWindow::startPhonePage(std::uint16_t port)
     if (!phonePageServer->start(port)) {
         logLine(QStringLiteral("Phone page could not be started on port %1").arg(port));
         setTextAndFit(phonePageAddress, tr("Phone page unavailable:\nport %1 is in use").arg(port));
+        delete screenPreview;
+        screenPreview = nullptr;
         phonePageServer.reset();
         return;
     }
@@ -98,6 +104,17 @@ void MainWindow::startPhonePage(std::uint16_t port)
     auto *pairAction = new QAction(tr("Pair a phone\u2026"), this);
     pairAction->setObjectName(QStringLiteral("pairPhoneAction"));
     trayMenu->insertAction(trayMenu->actions().value(0), pairAction);
+    // The picture of the screen on the phone: sent unencrypted, so only when asked for.
+    auto *previewAction = new QAction(tr("Show the screen on the phone"), this);
+    previewAction->setObjectName(QStringLiteral("phonePreviewAction"));
+    previewAction->setCheckable(true);
+    trayMenu->insertAction(trayMenu->actions().value(1), previewAction);
+    connect(previewAction, &QAction::toggled, this, [this](bool on) {
+        screenPreview->setEnabled(on);
+        logLine(on ? QStringLiteral("Phone page shows the screen")
+                   : QStringLiteral("Phone page does not show the screen"));
+    });
+    previewAction->setChecked(preview);
     connect(pairAction, &QAction::triggered, this, [this] {
         if (phonePageServer && phonePageServer->pairAnew()) {
             logLine(QStringLiteral("Phone page shows a fresh code"));
@@ -146,6 +163,8 @@ void MainWindow::showPhonePageAddress()
 
 void MainWindow::stopPhonePage()
 {
+    if (screenPreview)
+        screenPreview->setEnabled(false);
     if (phonePageServer)
         phonePageServer->stop();
 }

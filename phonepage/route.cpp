@@ -40,7 +40,9 @@ Route routeRequest(const Request &request, const Credentials &credentials,
     const std::string_view rest = path.substr(tokenEnd + 1);
 
     route.kind = Route::NotFound;
-    if (request.method == "GET" || request.method == "HEAD") {
+    if (request.method == "GET" && paired && rest == "screen.jpg") {
+        route.kind = Route::Screen;
+    } else if (request.method == "GET" || request.method == "HEAD") {
         const auto asset = assets.find(std::string(rest));
         if (rest.find('/') == std::string_view::npos && asset != assets.end()) {
             route.kind = Route::Page;

@@ -23,7 +23,8 @@ struct Route
         NotFound, // with the token, but nothing there
         Page,     // `asset`
         Tap,      // `command`, the text a datagram for the key would carry
-        Pair      // the page asks to be the paired one
+        Pair,     // the page asks to be the paired one
+        Screen    // the paired page asks for the picture of the PC's screen
     };
     Kind kind = NoToken;
     const Asset *asset = nullptr;
@@ -40,9 +41,9 @@ struct Credentials
 };
 
 // Routes a request: "GET|HEAD /<key>/<asset>", "POST /<key>/pair" and, with the paired
-// browser's secret as the key only, "POST /<secret>/key/<word>". The key is the secret once
-// there is one, else the token, and is compared in constant time before anything else of the
-// path is looked at.
+// browser's secret as the key only, "POST /<secret>/key/<word>" and "GET /<secret>/screen.jpg". The
+// key is the secret once there is one, else the token, and is compared in constant time before
+// anything else of the path is looked at.
 Route routeRequest(const Request &request, const Credentials &credentials,
                    const std::map<std::string, Asset> &assets);
 

@@ -45,6 +45,8 @@ const char *reasonOf(int status)
         return "URI Too Long";
     case 429:
         return "Too Many Requests";
+    case 503:
+        return "Service Unavailable";
     case 431:
         return "Request Header Fields Too Large";
     case 501:
@@ -70,7 +72,7 @@ std::string answer(int status, std::string_view contentType, std::string_view bo
             "X-Content-Type-Options: nosniff\r\n"
             // The page is self-contained: nothing may load from anywhere else.
             "Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; "
-            "script-src 'unsafe-inline'; img-src 'self'; connect-src 'self'; "
+            "script-src 'unsafe-inline'; img-src 'self' blob:; connect-src 'self'; "
             "manifest-src 'self'; media-src data:\r\n";
     text += close ? "Connection: close\r\n\r\n" : "\r\n";
     if (!headOnly)
@@ -363,6 +365,8 @@ private:
             return answer(204, {}, {}, close);
         case Route::Pair:
             return pair(now, close);
+        case Route::Screen:
+            return screen(close);
         default:
             return refusal(404, close);
         }
@@ -385,6 +389,25 @@ private:
         if (server.pairedHandler)
             server.pairedHandler();
         return answer(200, PlainText, secret, close);
+    }
+
+    std::string screen(bool close)
+    {
+        std::shared_ptr<const std::string> picture;
+        Preview preview;
+        {
+            std::lock_guard<std::mutex> lock(server.screenMutex);
+            preview = server.preview;
+            picture = server.screenPicture;
+        }
+        if (preview == Preview::Off)
+            return refusal(404, close);
+        if (preview == Preview::Unreadable)
+            return refusal(503, close);
+        server.screenAsked = Clock::now().time_since_epoch().count();
+        if (!picture)
+            return answer(204, {}, {}, close);
+        return answer(200, "image/jpeg", *picture, close);
     }
 
     const Server &server;
@@ -445,6 +468,27 @@ bool Server::pairAnew()
 bool Server::paired() const
 {
     return running && running->paired();
+}
+
+void Server::setPreview(Preview newPreview)
+{
+    std::lock_guard<std::mutex> lock(screenMutex);
+    preview = newPreview;
+    if (preview != Preview::On)
+        screenPicture.reset();
+}
+
+void Server::setScreenPicture(std::string jpeg)
+{
+    auto picture = std::make_shared<const std::string>(std::move(jpeg));
+    std::lock_guard<std::mutex> lock(screenMutex);
+    if (preview == Preview::On)
+        screenPicture = std::move(picture);
+}
+
+Server::Clock::time_point Server::lastScreenAsk() const
+{
+    return Clock::time_point(Clock::duration(screenAsked.load()));
 }
 
 std::uint16_t Server::port() const

@@ -3,11 +3,13 @@
 #include "request.h"
 #include "route.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -78,6 +80,15 @@ public:
     bool pairAnew();
     // Whether a browser holds the pairing.
     bool paired() const;
+
+    // The picture of the PC's screen the paired page may ask for ("screen.jpg"): none (404),
+    // or the screen cannot be read here (503), or the latest picture given (204 until one is).
+    enum class Preview { Off, Unreadable, On };
+    void setPreview(Preview preview);
+    // The latest picture of the screen, a JPEG; it replaces the one before.
+    void setScreenPicture(std::string jpeg);
+    // When the paired page last asked for the picture while it was on; the epoch if never.
+    Clock::time_point lastScreenAsk() const;
     // The port it serves on, 0 when it does not run.
     std::uint16_t port() const;
 
@@ -87,6 +98,11 @@ private:
     const CommandSink sink;
     const Limits limits;
     std::function<void()> pairedHandler;
+    // What the page gets for "screen.jpg", set from the program's side at any time.
+    mutable std::mutex screenMutex;
+    Preview preview = Preview::Off;
+    std::shared_ptr<const std::string> screenPicture;
+    mutable std::atomic<Clock::rep> screenAsked{0};
     std::unique_ptr<Loop> running;
 };
 

@@ -42,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             return parsed.request.target.compare(1, key.size() + 1, key + "/") == 0;
         };
         // Nothing is reached without the key right after the first slash: the token until a
-        // browser pairs, then its secret alone. Only the paired browser taps.
+        // browser pairs, then its secret alone. Only the paired browser taps or sees the screen.
         if ((unpaired.kind != phonePage::Route::NoToken && !opens(Token)) ||
             (paired.kind != phonePage::Route::NoToken && !opens(Secret)) ||
-            unpaired.kind == phonePage::Route::Tap)
+            unpaired.kind == phonePage::Route::Tap || unpaired.kind == phonePage::Route::Screen)
             std::abort();
         if ((paired.kind == phonePage::Route::Tap) == paired.command.empty())
             std::abort();

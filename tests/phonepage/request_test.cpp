@@ -138,6 +138,10 @@ TEST(RequestRoute, TheTokenOpensThePageUntilABrowserPairsThenOnlyItsSecretDoes)
         {"GET", "/" + secret + "/pair", Route::NoToken, Route::NotFound},
         {"POST", "/" + secret + "/pair/", Route::NoToken, Route::NotFound},
         {"GET", "/" + token + "/" + secret + "/", Route::NotFound, Route::NoToken},
+        {"GET", "/" + token + "/screen.jpg", Route::NotFound, Route::NoToken},
+        {"GET", "/" + secret + "/screen.jpg", Route::NoToken, Route::Screen},
+        {"HEAD", "/" + secret + "/screen.jpg", Route::NoToken, Route::NotFound},
+        {"POST", "/" + secret + "/screen.jpg", Route::NoToken, Route::NotFound},
     };
     for (const auto &c : cases) {
         const phonePage::Request request{c.method, c.target, true};

@@ -250,6 +250,51 @@ TEST_F(PhonePageServer, PairingAnewEndsTheEarlierPairing)
     EXPECT_EQ(taken(), std::vector<std::string>{"RemoteCommand-SendKey-VK_RIGHT"});
 }
 
+TEST_F(PhonePageServer, TheScreenPictureIsForThePairedPageAndOnlyWhileItIsOn)
+{
+    start();
+    const std::string tokenPath = server->pagePath();
+    const std::string paired = pairedPath();
+    const auto get = [this](const std::string &path) {
+        const auto response = client.Get(path.c_str());
+        return response ? std::pair(response->status, response->body) : std::pair(0, "");
+    };
+    const std::string picture = "\xff\xd8\xff\xe0 a picture";
+
+    // Off, as it is unless the program turns it on: nothing there, and no ask is noted.
+    EXPECT_EQ(get(paired + "screen.jpg").first, 404);
+    EXPECT_EQ(server->lastScreenAsk(), phonePage::Server::Clock::time_point());
+    server->setScreenPicture(picture);
+    EXPECT_EQ(get(paired + "screen.jpg").first, 404);
+
+    server->setPreview(phonePage::Server::Preview::Unreadable);
+    EXPECT_EQ(get(paired + "screen.jpg"), std::pair(503, std::string("Service Unavailable")));
+
+    server->setPreview(phonePage::Server::Preview::On);
+    const auto asked = phonePage::Server::Clock::now();
+    // On, but nothing grabbed yet.
+    EXPECT_EQ(get(paired + "screen.jpg").first, 204);
+    EXPECT_GE(server->lastScreenAsk(), asked);
+    server->setScreenPicture(picture);
+    const auto shown = client.Get((paired + "screen.jpg").c_str());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->status, 200);
+    EXPECT_EQ(shown->body, picture);
+    EXPECT_EQ(shown->get_header_value("Content-Type"), "image/jpeg");
+    EXPECT_EQ(shown->get_header_value("Cache-Control"), "no-store");
+    // Never for the code's token, nor once the pairing has moved on.
+    EXPECT_EQ(get(tokenPath + "screen.jpg").first, 404);
+    ASSERT_TRUE(server->pairAnew());
+    EXPECT_EQ(get(paired + "screen.jpg").first, 404);
+    EXPECT_EQ(get(server->pagePath() + "screen.jpg").first, 404);
+
+    // Turned off, the picture goes with it: turned on again there is none until the next one.
+    server->setPreview(phonePage::Server::Preview::Off);
+    server->setPreview(phonePage::Server::Preview::On);
+    secretPath.clear();
+    EXPECT_EQ(get(pairedPath() + "screen.jpg").first, 204);
+}
+
 TEST_F(PhonePageServer, RefusesBodiesBeyondTheLimit)
 {
     start();
