@@ -160,7 +160,8 @@ Function .onInit
     ${IfNot} ${Errors}
     ${AndIf} $R1 == "1"
         !insertmacro SelectSection ${SectionPhonePagePreview}
-    ${EndIf}    ClearErrors
+    ${EndIf}
+    ClearErrors
     ${GetOptions} $R0 "/AUTOSTART=" $R1
     ${IfNot} ${Errors}
     ${AndIf} $R1 == "0"
