@@ -1,18 +1,19 @@
 """The phone page of the Windows program under Wine: the window shows the page's address as a QR
 code, and a browser in the controller namespace that opens what the code says presses keys in
-the focused window with its taps."""
+the focused window with its taps, and shows a picture of the screen (--phone-page-preview)."""
 
 import os
 import re
 import unittest
 
-from winestage import shared_stage, wait_until  # first: it puts tests/e2e on the path
+from winestage import DESKTOP_SIZE, shared_stage, wait_until  # first: it puts tests/e2e on path
 from winkeys import (VK_B, VK_ESCAPE, VK_F5, VK_LEFT, VK_MEDIA_NEXT_TRACK, VK_MEDIA_PREV_TRACK,
                      VK_RIGHT, presses)
 
 from browser import Browser  # noqa: E402  (tests/e2e: Chromium in the controller namespace)
 from qrcodes import decode_qr_codes  # noqa: E402
 from textbands import light_row_bands, lines_below_tallest  # noqa: E402
+from screenpicture import PICTURE_WIDTH, SAMPLE_PICTURE, near  # noqa: E402
 
 PHONE_PAGE_PORT = 19619
 BUTTON_KEYS = {"next": VK_RIGHT, "prev": VK_LEFT, "track-prev": VK_MEDIA_PREV_TRACK,
@@ -30,7 +31,7 @@ class PhonePageTest(unittest.TestCase):
     def setUpClass(cls):
         before = len(stage.debug.lines())
         cls.program = stage.start_program_fully(log_name="program-phone-page.log",
-                                                args=["--phone-page"])
+                                                args=["--phone-page-preview"])
         cls.addClassCleanup(cls.program.close)
         stage.debug.wait_for(
             lambda lines: any(line.endswith(f" Phone page started on port {PHONE_PAGE_PORT}")
@@ -60,6 +61,28 @@ class PhonePageTest(unittest.TestCase):
         # Started after the program, so that the key window holds the focus.
         cls.keys = stage.start_key_window()
         cls.addClassCleanup(cls.keys.close)
+
+    def test_the_picture_of_the_screen_shows_the_windows_desktop(self):
+        # Wine's desktop is a window of its own at the X screen's top left: the Windows
+        # program's whole screen. The page's picture of it must match what X shows there.
+        width, height = DESKTOP_SIZE
+
+        def compare():
+            points = self.browser.eval(SAMPLE_PICTURE)
+            if points is None:
+                return None
+            screen = stage.pixels(0, 0, width, height)
+            expected = []
+            for i in range(1, 10):
+                for j in range(1, 10):
+                    x, y = width * i // 10, height * j // 10
+                    expected.append(tuple(screen[3 * (y * width + x):3 * (y * width + x) + 3]))
+            matching = sum(near(p, e) for p, e in zip(points, expected))
+            return matching if matching >= len(points) * 2 // 3 else None
+        wait_until(compare, "the page's picture to show the Windows desktop")
+        self.assertEqual(self.browser.eval("return document.getElementById('screen').naturalWidth"),
+                         PICTURE_WIDTH)
+        self.browser.screenshot(os.path.join(stage.artifacts, "page-with-screen.png"))
 
     def test_the_code_holds_the_pc_address_port_and_a_token(self):
         self.assertEqual(len(self.codes), 1, self.codes)
