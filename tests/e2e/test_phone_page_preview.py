@@ -11,6 +11,7 @@ from polling import wait_until
 from qrcodes import decode_qr_codes
 from screenpicture import GREEN, PICTURE_MAX_BYTES, PICTURE_WIDTH, RED, SAMPLE_PICTURE, near
 from test_phone_page import PHONE_PAGE_PORT, window_screenshot
+from tray import choose_nth_from_menu
 
 
 class PhonePagePreviewTest(unittest.TestCase):
@@ -57,6 +58,20 @@ class PhonePagePreviewTest(unittest.TestCase):
         # Only the paired page gets it: the code's address and any other key get the plain 404.
         for path in (self.code_path, "/" + "0" * 32 + "/"):
             self.assertEqual(self.browser.fetch("GET", path + "screen.jpg"), (404, "Not Found"))
+
+
+    def test_the_tray_menu_turns_the_picture_off_and_on(self):
+        state = "return document.getElementById('screen-box').dataset.state"
+        wait_until(lambda: self.browser.eval(state) == "shown", "the page to show the screen")
+        # "Show the screen on the phone", second in the menu, below "Pair a phone…".
+        choose_nth_from_menu(self.program, self.desktop.tray, 2)
+        self.program.log.wait_for_line("Phone page does not show the screen")
+        self.assertEqual(self.browser.fetch("GET", "screen.jpg"), (404, "Not Found"))
+        wait_until(lambda: self.browser.eval(state) == "off", "the page to drop the picture")
+        choose_nth_from_menu(self.program, self.desktop.tray, 2)
+        self.program.log.wait_for(lambda lines: lines.count("Phone page shows the screen") == 2,
+                                  "the picture to be turned on again")
+        wait_until(lambda: self.browser.eval(state) == "shown", "the picture to come back")
 
 
 class WithoutThePreviewTest(unittest.TestCase):

@@ -3,7 +3,7 @@
 import config
 from program import is_main_window_size
 from polling import wait_until
-from xwindows import WindowTree, click
+from xwindows import WindowTree, click, press_keys
 
 # Where the entries sit in the tray menu (About, a separator, Quit), as parts of its height.
 MENU_ENTRIES = {"About": 0.25, "Quit": 0.75}
@@ -49,4 +49,15 @@ def choose_from_menu(program, tray, entry):
                         lambda: _popup(program, known), "the tray menu to open")
     offset = TOP_ENTRY_MIDDLE if entry == "top" else int(menu.height * MENU_ENTRIES[entry])
     click(program.display, menu.x + menu.width // 2, menu.y + offset)
+    return menu
+
+
+def choose_nth_from_menu(program, tray, n):
+    """Opens the tray menu with a right click and chooses its `n`th entry (from 1) with the
+    keyboard, as a user may: wherever the entries are drawn, the arrow keys step through them."""
+    icon = program.wait_tray_icon(tray)
+    known = {w.id for w in WindowTree(program.display).find(top_level=True, viewable=True)}
+    menu = _retry_click(lambda: click(program.display, *icon.centre, button=3),
+                        lambda: _popup(program, known), "the tray menu to open")
+    press_keys(program.display, *["Down"] * n, "Return")
     return menu
