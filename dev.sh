@@ -215,6 +215,7 @@ bench)
     python3 bench/startup_memory.py --build-dir build
     python3 bench/phone_latency.py --build-dir build
     python3 bench/page_attacks.py --build-dir build
+    python3 bench/screen_preview.py --build-dir build
     ;;
 *)
     sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'

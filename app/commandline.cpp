@@ -7,6 +7,7 @@
 
 namespace {
 const QString PhonePage = QStringLiteral("phone-page");
+const QString PhonePagePreview = QStringLiteral("phone-page-preview");
 } // namespace
 
 CommandLine parseCommandLine(QStringList arguments)
@@ -25,9 +26,17 @@ CommandLine parseCommandLine(QStringList arguments)
         QStringLiteral("Serve the phone page on the LAN, on TCP port <port> (default %1).")
             .arg(phonePage::DefaultPort),
         QStringLiteral("port")));
+    parser.addOption(QCommandLineOption(
+        PhonePagePreview, QStringLiteral("Show a picture of the PC's screen on the phone page "
+                                         "(sent over the LAN unencrypted).")));
     CommandLine result;
     // Unknown options were always ignored; they still are.
     parser.parse(arguments);
+    result.phonePagePreview = parser.isSet(PhonePagePreview);
+    if (result.phonePagePreview && !parser.isSet(PhonePage)) {
+        result.phonePagePort = phonePage::DefaultPort;
+        return result;
+    }
     if (!parser.isSet(PhonePage))
         return result;
     bool valid = false;

@@ -75,7 +75,7 @@ int runReceiver(int &argc, char **argv, SingleInstanceGuard &guard)
     auto window = std::make_unique<MainWindow>(nullptr);
     window->useKeyOutput(keys.get());
     if (commandLine.phonePagePort)
-        window->startPhonePage(*commandLine.phonePagePort);
+        window->startPhonePage(*commandLine.phonePagePort, commandLine.phonePagePreview);
     window->show();
     const ShowRequests showRequests(guard, *window);
     const int result = application.exec();

@@ -45,6 +45,12 @@ unsigned evdevCodeFor(platform::VirtualKey key)
         return KEY_PREVIOUSSONG;
     case platform::VirtualKeyMediaNextTrack:
         return KEY_NEXTSONG;
+    case platform::VirtualKeyF5:
+        return KEY_F5;
+    case platform::VirtualKeyB:
+        return KEY_B;
+    case platform::VirtualKeyEscape:
+        return KEY_ESC;
     }
     return 0;
 }

@@ -19,6 +19,12 @@ QString commandName(Command command)
         return CommandStatus::tr("Previous Track");
     case Command::NextTrack:
         return CommandStatus::tr("Next Track");
+    case Command::StartSlideshow:
+        return CommandStatus::tr("Start slideshow");
+    case Command::BlackScreen:
+        return CommandStatus::tr("Black screen");
+    case Command::EndSlideshow:
+        return CommandStatus::tr("End slideshow");
     case Command::None:
         break;
     }

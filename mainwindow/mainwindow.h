@@ -23,6 +23,7 @@ namespace Ui {
 class MainWindow;
 }
 class QAction;
+class ScreenPreview;
 class QCloseEvent;
 class QLabel;
 class QMenu;
@@ -51,7 +52,9 @@ public:
 
     // Serves the phone page on TCP `port` and shows its address, with a QR code of it, below the
     // host name. Does nothing when the command port could not be opened.
-    void startPhonePage(std::uint16_t port);
+    // With `preview`, the paired page also shows a small picture of the PC's screen (the tray
+    // menu turns it on and off).
+    void startPhonePage(std::uint16_t port, bool preview = false);
 
     // Where the key slots send their keys from now on (nowhere until this is called). The window
     // and the tray say when keys are off, and offer "Retry" when asking again can help.
@@ -91,21 +94,25 @@ private:
     // Looks up the address beacons leave from; shows and logs it when it changed (always when
     // starting up). Empty while there is no network to announce on.
     void updateAddress(bool startingUp);
-    // A datagram taken in, with the IPv4 address it came from (none for the phone page's taps)
-    // and the time after which it is dropped rather than pressed.
+    // A datagram taken in, with the IPv4 address it came from (none for the phone page's taps),
+    // the time after which it is dropped rather than pressed, and whether the paired phone page
+    // sent it (which may also name the page's own keys).
     struct PendingCommand
     {
         remoteCommands::DatagramBuffer buffer;
         std::optional<std::uint32_t> sender;
         std::chrono::steady_clock::time_point pressBy;
+        bool fromPage;
     };
 
     // The receive callback: runs on the receive thread once per datagram.
-    // `pressBy`: the time after which the command is dropped rather than pressed.
+    // `pressBy`: the time after which the command is dropped rather than pressed; `fromPage`:
+    // the paired phone page's, which may also name the page's own keys.
     void enqueueDatagram(const remoteCommands::DatagramBuffer &buffer,
                          std::optional<std::uint32_t> sender,
                          std::chrono::steady_clock::time_point pressBy =
-                             std::chrono::steady_clock::time_point::max());
+                             std::chrono::steady_clock::time_point::max(),
+                         bool fromPage = false);
     // The processing thread's body.
     std::uint32_t processCommands();
     void emitCommand(remoteCommands::Command command);
@@ -113,9 +120,9 @@ private:
     // Sums up the datagrams whose lines were held back or dropped since the last time.
     void logUnloggedDatagrams();
     void scheduleUnloggedSummary();
-    // A command text from a source other than the command socket, taken in exactly as a
-    // datagram carrying it would be: same queue, limits, matching, keys and log, but dropped
-    // (and counted in the log) once `pressBy` has passed. Thread-safe.
+    // A command text from the paired phone page, taken in as a datagram carrying it would be
+    // (same queue, limits, keys and log) but matched against the page's own keys too, and
+    // dropped (and counted in the log) once `pressBy` has passed. Thread-safe.
     void enqueueCommandText(std::string_view text, std::chrono::steady_clock::time_point pressBy);
 
     void pressKey(remoteCommands::Command command);
@@ -123,6 +130,7 @@ private:
 
     void stopPhonePage();
     void showPhonePageAddress();
+    void redrawPhonePageAddress();
 
     // Draws the pictures for the display's scale, and again whenever it changes.
     void followDisplayScale();
@@ -170,6 +178,7 @@ private:
     bool unloggedSummaryScheduled = false;
 
     std::unique_ptr<phonePage::Server> phonePageServer;
+    ScreenPreview *screenPreview = nullptr;
     QLabel *phonePageCode = nullptr;
     QLabel *phonePageAddress = nullptr;
     QString phonePageHost; // the address the code shows

@@ -22,6 +22,9 @@ constexpr struct
     {Command::Right, platform::VirtualKeyRight},
     {Command::PrevTrack, platform::VirtualKeyMediaPrevTrack},
     {Command::NextTrack, platform::VirtualKeyMediaNextTrack},
+    {Command::StartSlideshow, platform::VirtualKeyF5},
+    {Command::BlackScreen, platform::VirtualKeyB},
+    {Command::EndSlideshow, platform::VirtualKeyEscape},
 };
 
 // The foot of the free column right of the picture, below the phone page's address: where a key

@@ -4,11 +4,14 @@
 #include "log/logline.h"
 #include "phonepage/server.h"
 #include "qrcode.h"
+#include "screenpreview.h"
 
+#include <QAction>
 #include <QFile>
 #include <QFont>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPixmap>
 #include <QTimer>
 
@@ -41,7 +44,7 @@ void setTextAndFit(QLabel *label, const QString &text)
 
 } // namespace
 
-void MainWindow::startPhonePage(std::uint16_t port)
+void MainWindow::startPhonePage(std::uint16_t port, bool preview)
 {
     // The beacon runs once the receiving side is up; without it no tap could be taken in.
     if (!beaconTimer->isActive())
@@ -57,7 +60,19 @@ void MainWindow::startPhonePage(std::uint16_t port)
         std::move(assets),
         [this](std::string_view text, phonePage::Server::Clock::time_point pressBy) {
             enqueueCommandText(text, pressBy);
+            QMetaObject::invokeMethod(screenPreview, &ScreenPreview::tapTaken,
+                                      Qt::QueuedConnection);
         });
+    screenPreview = new ScreenPreview(*phonePageServer, this);
+    phonePageServer->setPairedHandler([this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                logLine(QStringLiteral("Phone page paired"));
+                redrawPhonePageAddress();
+            },
+            Qt::QueuedConnection);
+    });
 
     phonePageCode = new QLabel(ui->centralWidget);
     phonePageCode->setObjectName(QStringLiteral("phonePageCode"));
@@ -77,14 +92,45 @@ void MainWindow::startPhonePage(std::uint16_t port)
     if (!phonePageServer->start(port)) {
         logLine(QStringLiteral("Phone page could not be started on port %1").arg(port));
         setTextAndFit(phonePageAddress, tr("Phone page unavailable:\nport %1 is in use").arg(port));
+        delete screenPreview;
+        screenPreview = nullptr;
         phonePageServer.reset();
         return;
     }
     logLine(QStringLiteral("Phone page started on port %1").arg(port));
     commandStatusLabel->hide(); // the code takes its place
     showPhonePageAddress();
+
+    // A fresh code for another phone, which ends the pairing of the one before.
+    auto *pairAction = new QAction(tr("Pair a phone\u2026"), this);
+    pairAction->setObjectName(QStringLiteral("pairPhoneAction"));
+    trayMenu->insertAction(trayMenu->actions().value(0), pairAction);
+    // The picture of the screen on the phone: sent unencrypted, so only when asked for.
+    auto *previewAction = new QAction(tr("Show the screen on the phone"), this);
+    previewAction->setObjectName(QStringLiteral("phonePreviewAction"));
+    previewAction->setCheckable(true);
+    trayMenu->insertAction(trayMenu->actions().value(1), previewAction);
+    connect(previewAction, &QAction::toggled, this, [this](bool on) {
+        screenPreview->setEnabled(on);
+        logLine(on ? QStringLiteral("Phone page shows the screen")
+                   : QStringLiteral("Phone page does not show the screen"));
+    });
+    previewAction->setChecked(preview);
+    connect(pairAction, &QAction::triggered, this, [this] {
+        if (phonePageServer && phonePageServer->pairAnew()) {
+            logLine(QStringLiteral("Phone page shows a fresh code"));
+            redrawPhonePageAddress();
+        }
+    });
     // Runs after the beacon on each tick, so the code follows the address the beacon announces.
     connect(beaconTimer, &QTimer::timeout, this, &MainWindow::showPhonePageAddress);
+}
+
+void MainWindow::redrawPhonePageAddress()
+{
+    phonePageHost.clear();
+    phonePageAddress->clear();
+    showPhonePageAddress();
 }
 
 void MainWindow::showPhonePageAddress()
@@ -92,6 +138,12 @@ void MainWindow::showPhonePageAddress()
     if (!phonePageServer || (ipAddress == phonePageHost && !phonePageAddress->text().isEmpty()))
         return;
     phonePageHost = ipAddress;
+    if (phonePageServer->paired()) {
+        // The code would open nothing now: no use showing it to a room.
+        phonePageCode->clear();
+        setTextAndFit(phonePageAddress, tr("Phone paired"));
+        return;
+    }
     if (ipAddress.isEmpty()) {
         // No network yet (or no more): an address without a host would lead nowhere.
         phonePageCode->clear();
@@ -112,6 +164,8 @@ void MainWindow::showPhonePageAddress()
 
 void MainWindow::stopPhonePage()
 {
+    if (screenPreview)
+        screenPreview->setEnabled(false);
     if (phonePageServer)
         phonePageServer->stop();
 }

@@ -78,7 +78,7 @@ void MainWindow::updateAddress(bool startingUp)
 }
 
 void MainWindow::enqueueDatagram(const DatagramBuffer &buffer, std::optional<std::uint32_t> sender,
-                                 std::chrono::steady_clock::time_point pressBy)
+                                 std::chrono::steady_clock::time_point pressBy, bool fromPage)
 {
     // A flood is dropped here, as a full socket buffer would drop it, instead of piling up
     // queue entries and queued signals without end.
@@ -86,7 +86,7 @@ void MainWindow::enqueueDatagram(const DatagramBuffer &buffer, std::optional<std
         return;
     {
         std::lock_guard<platform::CriticalSection> lock(queueLock);
-        pendingCommands.push_back({buffer, sender, pressBy});
+        pendingCommands.push_back({buffer, sender, pressBy, fromPage});
     }
     const std::string_view text = remoteCommands::commandText(buffer);
     emit bufferReceived(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
@@ -118,8 +118,9 @@ std::uint32_t MainWindow::processCommands()
                 ++stale;
                 continue;
             }
-            const Command command =
-                remoteCommands::matchCommand(remoteCommands::commandText(entry.buffer));
+            const std::string_view text = remoteCommands::commandText(entry.buffer);
+            const Command command = entry.fromPage ? remoteCommands::matchPageCommand(text)
+                                                   : remoteCommands::matchCommand(text);
             emitCommand(command);
             if (command != Command::None)
                 noteCommand(command, entry.sender);
@@ -156,6 +157,11 @@ void MainWindow::emitCommand(Command command)
             return;
         }
     }
+    // The phone page's own keys: queued to the GUI thread behind the signals emitted before,
+    // so every key is pressed in the order it came.
+    if (command != Command::None)
+        QMetaObject::invokeMethod(
+            this, [this, command] { pressKey(command); }, Qt::QueuedConnection);
 }
 
 void MainWindow::clearPendingCommands()
@@ -234,5 +240,5 @@ void MainWindow::enqueueCommandText(std::string_view text,
 {
     DatagramBuffer buffer{};
     std::copy_n(text.data(), std::min(text.size(), buffer.size()), buffer.data());
-    enqueueDatagram(buffer, std::nullopt, pressBy);
+    enqueueDatagram(buffer, std::nullopt, pressBy, true);
 }

@@ -22,6 +22,15 @@ Command matchCommand(std::string_view text)
     return Command::None;
 }
 
+Command matchPageCommand(std::string_view text)
+{
+    for (const CommandName &name : PageOnlyCommands) {
+        if (text == name.text)
+            return name.command;
+    }
+    return matchCommand(text);
+}
+
 std::string beaconPayload(std::string_view address)
 {
     std::string payload(BeaconPrefix);

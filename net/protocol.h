@@ -18,7 +18,17 @@ using DatagramBuffer = std::array<char, DatagramCapacity>;
 
 constexpr std::string_view BeaconPrefix = "VezoruRovorir-Receiver-";
 
-enum class Command { None, Left, Right, PrevTrack, NextTrack };
+enum class Command {
+    None,
+    Left,
+    Right,
+    PrevTrack,
+    NextTrack,
+    // Pressed for the paired phone page only; no datagram ever names them.
+    StartSlideshow,
+    BlackScreen,
+    EndSlideshow
+};
 
 // A command as the controller sends it (`text`, the whole datagram) and as tamblex-remote's
 // command line names it (`word`).
@@ -38,11 +48,21 @@ inline constexpr std::array<CommandName, 4> Commands = {{
     {Command::NextTrack, "RemoteCommand-SendKey-VK_NEXT_TRACK", "next"},
 }};
 
+// The keys only the paired phone page presses, beyond the four: a presenter's clicker has them.
+// Their texts are what the log shows for them; a datagram carrying one is matched as nothing.
+inline constexpr std::array<CommandName, 3> PageOnlyCommands = {{
+    {Command::StartSlideshow, "PhonePage-SendKey-VK_F5", "start"},
+    {Command::BlackScreen, "PhonePage-SendKey-B", "black"},
+    {Command::EndSlideshow, "PhonePage-SendKey-VK_ESCAPE", "end"},
+}};
+
 // The text of a buffer: its bytes up to the first zero byte, all of them if there is none.
 std::string_view commandText(const DatagramBuffer &buffer);
 
 // Exact, case-sensitive match of a whole text against the four commands.
 Command matchCommand(std::string_view text);
+// The same against the four and the page's own commands: for what the paired page sends.
+Command matchPageCommand(std::string_view text);
 
 // The beacon payload announcing `address`, without a terminating zero.
 std::string beaconPayload(std::string_view address);

@@ -22,7 +22,9 @@ struct Route
         NoToken,  // the path does not start with the token: a plain 404, nothing else
         NotFound, // with the token, but nothing there
         Page,     // `asset`
-        Tap       // `command`, the text a datagram for the key would carry
+        Tap,      // `command`, the text a datagram for the key would carry
+        Pair,     // the page asks to be the paired one
+        Screen    // the paired page asks for the picture of the PC's screen
     };
     Kind kind = NoToken;
     const Asset *asset = nullptr;
@@ -30,9 +32,19 @@ struct Route
     std::string_view command;
 };
 
-// Routes a request: "GET|HEAD /<token>/<asset>" and "POST /<token>/key/<left|right|prev|next>".
-// The token is compared in constant time before anything else of the path is looked at.
-Route routeRequest(const Request &request, std::string_view token,
+// What opens the page. The code's token opens it until a browser pairs; from then on only that
+// browser's secret does, and the token opens nothing.
+struct Credentials
+{
+    std::string token;
+    std::string secret; // empty while no browser is paired
+};
+
+// Routes a request: "GET|HEAD /<key>/<asset>", "POST /<key>/pair" and, with the paired
+// browser's secret as the key only, "POST /<secret>/key/<word>" and "GET /<secret>/screen.jpg". The
+// key is the secret once there is one, else the token, and is compared in constant time before
+// anything else of the path is looked at.
+Route routeRequest(const Request &request, const Credentials &credentials,
                    const std::map<std::string, Asset> &assets);
 
 } // namespace phonePage

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <list>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -44,6 +45,8 @@ const char *reasonOf(int status)
         return "URI Too Long";
     case 429:
         return "Too Many Requests";
+    case 503:
+        return "Service Unavailable";
     case 431:
         return "Request Header Fields Too Large";
     case 501:
@@ -69,8 +72,8 @@ std::string answer(int status, std::string_view contentType, std::string_view bo
             "X-Content-Type-Options: nosniff\r\n"
             // The page is self-contained: nothing may load from anywhere else.
             "Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; "
-            "script-src 'unsafe-inline'; img-src 'self'; connect-src 'self'; "
-            "manifest-src 'self'\r\n";
+            "script-src 'unsafe-inline'; img-src 'self' blob:; connect-src 'self'; "
+            "manifest-src 'self'; media-src data:\r\n";
     text += close ? "Connection: close\r\n\r\n" : "\r\n";
     if (!headOnly)
         text.append(body);
@@ -110,7 +113,7 @@ class Server::Loop
 {
 public:
     Loop(const Server &server, std::string token, std::uint16_t port)
-        : token(std::move(token)), port(port), server(server), limits(server.limits),
+        : port(port), server(server), limits(server.limits), credentials{std::move(token), {}},
           clientRates(limits.requestsPerSecond, limits.requestBurst, limits.trackedClients),
           tapRate(limits.tapsPerSecond, limits.tapBurst)
     {}
@@ -131,7 +134,28 @@ public:
         return true;
     }
 
-    const std::string token;
+    std::string token() const
+    {
+        std::lock_guard<std::mutex> lock(credentialsMutex);
+        return credentials.token;
+    }
+
+    bool paired() const
+    {
+        std::lock_guard<std::mutex> lock(credentialsMutex);
+        return !credentials.secret.empty();
+    }
+
+    bool pairAnew()
+    {
+        std::string fresh = newToken();
+        if (fresh.empty())
+            return false;
+        std::lock_guard<std::mutex> lock(credentialsMutex);
+        credentials = {std::move(fresh), {}};
+        return true;
+    }
+
     const std::uint16_t port;
 
 private:
@@ -319,7 +343,12 @@ private:
     std::string answerTo(const Request &request, const Connection &connection)
     {
         const bool close = connection.closeAfterAnswer;
-        const Route route = routeRequest(request, token, server.assets);
+        Credentials now;
+        {
+            std::lock_guard<std::mutex> lock(credentialsMutex);
+            now = credentials;
+        }
+        const Route route = routeRequest(request, now, server.assets);
         // The token comes first, so whoever lacks it gets the same plain 404 whatever they do
         // and spends nobody's rate.
         if (route.kind == Route::NoToken)
@@ -334,13 +363,57 @@ private:
                 return refusal(429, close);
             server.sink(route.command, connection.requestStart + PageWait);
             return answer(204, {}, {}, close);
+        case Route::Pair:
+            return pair(now, close);
+        case Route::Screen:
+            return screen(close);
         default:
             return refusal(404, close);
         }
     }
 
+    // The token's first taker becomes the paired browser; the paired one asking again is told
+    // it already is.
+    std::string pair(const Credentials &seen, bool close)
+    {
+        if (!seen.secret.empty())
+            return answer(204, {}, {}, close);
+        std::string secret = newToken();
+        {
+            std::lock_guard<std::mutex> lock(credentialsMutex);
+            // The tray may have made a fresh token since the request was routed.
+            if (secret.empty() || credentials.token != seen.token || !credentials.secret.empty())
+                return refusal(404, close);
+            credentials.secret = secret;
+        }
+        if (server.pairedHandler)
+            server.pairedHandler();
+        return answer(200, PlainText, secret, close);
+    }
+
+    std::string screen(bool close)
+    {
+        std::shared_ptr<const std::string> picture;
+        Preview preview;
+        {
+            std::lock_guard<std::mutex> lock(server.screenMutex);
+            preview = server.preview;
+            picture = server.screenPicture;
+        }
+        if (preview == Preview::Off)
+            return refusal(404, close);
+        if (preview == Preview::Unreadable)
+            return refusal(503, close);
+        server.screenAsked = Clock::now().time_since_epoch().count();
+        if (!picture)
+            return answer(204, {}, {}, close);
+        return answer(200, "image/jpeg", *picture, close);
+    }
+
     const Server &server;
     const Limits &limits;
+    mutable std::mutex credentialsMutex;
+    Credentials credentials;
     ClientRateLimit clientRates;
     TokenBucket tapRate;
     platform::PollWaker waker;
@@ -377,9 +450,45 @@ void Server::stop()
     running.reset();
 }
 
+void Server::setPairedHandler(std::function<void()> handler)
+{
+    pairedHandler = std::move(handler);
+}
+
 std::string Server::pagePath() const
 {
-    return running ? "/" + running->token + "/" : std::string();
+    return running ? "/" + running->token() + "/" : std::string();
+}
+
+bool Server::pairAnew()
+{
+    return running && running->pairAnew();
+}
+
+bool Server::paired() const
+{
+    return running && running->paired();
+}
+
+void Server::setPreview(Preview newPreview)
+{
+    std::lock_guard<std::mutex> lock(screenMutex);
+    preview = newPreview;
+    if (preview != Preview::On)
+        screenPicture.reset();
+}
+
+void Server::setScreenPicture(std::string jpeg)
+{
+    auto picture = std::make_shared<const std::string>(std::move(jpeg));
+    std::lock_guard<std::mutex> lock(screenMutex);
+    if (preview == Preview::On)
+        screenPicture = std::move(picture);
+}
+
+Server::Clock::time_point Server::lastScreenAsk() const
+{
+    return Clock::time_point(Clock::duration(screenAsked.load()));
 }
 
 std::uint16_t Server::port() const

@@ -3,11 +3,13 @@
 #include "request.h"
 #include "route.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -41,10 +43,13 @@ struct Limits
 };
 
 // The phone page's web server, on a thread of its own that waits for all its sockets at once.
-// Every path starts with a token made fresh at each start; a request without it gets a plain
-// 404. The page is served under "/<token>/", and "POST /<token>/key/<left|right|prev|next>"
-// hands the command text of that key, exactly as a datagram would carry it, to the command
-// sink. Requests on one connection, pipelined or not, are answered in order.
+// Every path starts with a key; a request without a valid one gets a plain 404. At each start
+// the key is a fresh token, which the QR code carries. The first browser that opens the page
+// pairs: "POST /<token>/pair" answers with a secret of its own, the page moves to
+// "/<secret>/", and from then on the token opens nothing. Only the paired page taps:
+// "POST /<secret>/key/<left|right|prev|next>" hands the command text of that key, exactly as a
+// datagram would carry it, to the command sink. Requests on one connection, pipelined or not,
+// are answered in order.
 class Server
 {
 public:
@@ -59,14 +64,31 @@ public:
     Server(const Server &) = delete;
     Server &operator=(const Server &) = delete;
 
+    // Called on the server's thread when a browser has paired. Set it before start().
+    void setPairedHandler(std::function<void()> handler);
+
     // Makes a new token, binds `port` on every IPv4 address and starts serving. False when no
     // token could be made or the port could not be bound.
     bool start(std::uint16_t port);
     // Stops serving at once, closing every connection, and waits for the server's thread.
     void stop();
 
-    // "/<token>/", the page's path while the server runs.
+    // "/<token>/", the path the code shows while the server runs (and no browser has paired).
     std::string pagePath() const;
+    // Ends the pairing and makes a fresh token for the next browser to pair with; false when
+    // the server does not run or no token could be made.
+    bool pairAnew();
+    // Whether a browser holds the pairing.
+    bool paired() const;
+
+    // The picture of the PC's screen the paired page may ask for ("screen.jpg"): none (404),
+    // or the screen cannot be read here (503), or the latest picture given (204 until one is).
+    enum class Preview { Off, Unreadable, On };
+    void setPreview(Preview preview);
+    // The latest picture of the screen, a JPEG; it replaces the one before.
+    void setScreenPicture(std::string jpeg);
+    // When the paired page last asked for the picture while it was on; the epoch if never.
+    Clock::time_point lastScreenAsk() const;
     // The port it serves on, 0 when it does not run.
     std::uint16_t port() const;
 
@@ -75,6 +97,12 @@ private:
     const std::map<std::string, Asset> assets;
     const CommandSink sink;
     const Limits limits;
+    std::function<void()> pairedHandler;
+    // What the page gets for "screen.jpg", set from the program's side at any time.
+    mutable std::mutex screenMutex;
+    Preview preview = Preview::Off;
+    std::shared_ptr<const std::string> screenPicture;
+    mutable std::atomic<Clock::rep> screenAsked{0};
     std::unique_ptr<Loop> running;
 };
 

@@ -6,8 +6,11 @@ namespace platform {
 
 // Windows virtual-key codes of the keys the program presses.
 enum VirtualKey : std::uint16_t {
+    VirtualKeyEscape = 0x1B,
     VirtualKeyLeft = 0x25,
     VirtualKeyRight = 0x27,
+    VirtualKeyB = 0x42,
+    VirtualKeyF5 = 0x74,
     VirtualKeyMediaNextTrack = 0xB0,
     VirtualKeyMediaPrevTrack = 0xB1,
 };

@@ -25,6 +25,12 @@ KeySym keySymFor(std::uint16_t virtualKey)
         return XF86XK_AudioPrev;
     case VirtualKeyMediaNextTrack:
         return XF86XK_AudioNext;
+    case VirtualKeyF5:
+        return XK_F5;
+    case VirtualKeyB:
+        return XK_b;
+    case VirtualKeyEscape:
+        return XK_Escape;
     default:
         return NoSymbol;
     }

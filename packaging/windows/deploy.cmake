@@ -8,9 +8,11 @@ foreach(module Core Gui Widgets)
     install(FILES $<TARGET_FILE:Qt${QT_VERSION_MAJOR}::${module}> DESTINATION .)
 endforeach()
 # The program draws with the built-in Fusion style and reads only PNG images, which Qt's
-# libraries handle themselves: the platform plug-in is the only one it needs.
+# libraries handle themselves; it writes JPEG for the phone page's picture of the screen, through
+# the one image format plug-in it ships.
 install(FILES $<TARGET_FILE:Qt${QT_VERSION_MAJOR}::QWindowsIntegrationPlugin>
         DESTINATION platforms)
+install(FILES $<TARGET_FILE:Qt${QT_VERSION_MAJOR}::QJpegPlugin> DESTINATION imageformats)
 
 # The notices of Qt, the libraries compiled in and the runtime, as the build wrote them.
 install(FILES ${TAMBLEX_NOTICES_FILE} DESTINATION .)

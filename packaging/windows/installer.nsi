@@ -8,6 +8,8 @@
 ;
 ; Command line (besides NSIS's own /S and /D=):
 ;   /PHONEPAGE=0|1   start the program with its phone page (--phone-page; default 0)
+;   /PHONEPAGEPREVIEW=0|1  and have the page show the PC's screen (--phone-page-preview, which
+;                    brings the phone page with it; default 0)
 ;   /AUTOSTART=0|1   start the program at sign-in (default 1)
 ;   /FIREWALL=0|1    add the firewall rules (default 1; they need administrator rights, so a
 ;                    silent install adds them only when already running elevated)
@@ -34,7 +36,8 @@ SetCompressor /SOLID lzma
 !define FIREWALL_RULE_ADD "advfirewall firewall add rule dir=in action=allow profile=private"
 !define FIREWALL_RULE_DELETE "advfirewall firewall delete rule"
 
-; What the shortcuts and the start at sign-in pass to the program: empty, or --phone-page.
+; What the shortcuts and the start at sign-in pass to the program: empty, --phone-page, or
+; --phone-page-preview.
 Var ProgramArguments
 
 Name "${PRODUCT}"
@@ -108,6 +111,10 @@ Section /o "Phone page" SectionPhonePage
     StrCpy $ProgramArguments "--phone-page"
 SectionEnd
 
+Section /o "Screen on the phone" SectionPhonePagePreview
+    StrCpy $ProgramArguments "--phone-page-preview"
+SectionEnd
+
 Section "-Start menu entry"
     CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${EXE}" "$ProgramArguments"
 SectionEnd
@@ -133,11 +140,12 @@ SectionEnd
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
     !insertmacro MUI_DESCRIPTION_TEXT ${SectionProgram} "The program, Qt and the runtime it needs."
     !insertmacro MUI_DESCRIPTION_TEXT ${SectionPhonePage} "Also serve a page that drives the slides from a phone's browser: the window shows a QR code to scan. Only those who can see the code can use it."
+    !insertmacro MUI_DESCRIPTION_TEXT ${SectionPhonePagePreview} "Also show a small picture of this PC's screen on the phone page (with the phone page). The picture travels over the network unencrypted."
     !insertmacro MUI_DESCRIPTION_TEXT ${SectionAutostart} "Start the program in the tray whenever you sign in."
     !insertmacro MUI_DESCRIPTION_TEXT ${SectionFirewall} "Let the remote controller in (UDP port ${COMMAND_PORT}) and phones to the phone page (TCP port ${PHONE_PAGE_PORT}): private networks, this program only. Without the rules Windows asks on the first start."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
-; /PHONEPAGE=1 adds the phone page, /AUTOSTART=0 and /FIREWALL=0 leave a section out; a silent
+; /PHONEPAGE=1 adds the phone page, /PHONEPAGEPREVIEW=1 its picture of the screen, /AUTOSTART=0 and /FIREWALL=0 leave a section out; a silent
 ; install adds the firewall rules only when it runs elevated, since it cannot ask.
 Function .onInit
     ${GetParameters} $R0
@@ -146,6 +154,12 @@ Function .onInit
     ${IfNot} ${Errors}
     ${AndIf} $R1 == "1"
         !insertmacro SelectSection ${SectionPhonePage}
+    ${EndIf}
+    ClearErrors
+    ${GetOptions} $R0 "/PHONEPAGEPREVIEW=" $R1
+    ${IfNot} ${Errors}
+    ${AndIf} $R1 == "1"
+        !insertmacro SelectSection ${SectionPhonePagePreview}
     ${EndIf}
     ClearErrors
     ${GetOptions} $R0 "/AUTOSTART=" $R1

@@ -53,6 +53,38 @@ TEST(Protocol, OnlyExactCommandTextsMatch)
         EXPECT_EQ(matchCommand(each.text), each.expected) << '"' << each.text << '"';
 }
 
+TEST(Protocol, ThePageOwnKeysAreNeverADatagramCommand)
+{
+    const struct
+    {
+        std::string text;
+        Command fromPage;
+    } cases[] = {
+        {"PhonePage-SendKey-VK_F5", Command::StartSlideshow},
+        {"PhonePage-SendKey-B", Command::BlackScreen},
+        {"PhonePage-SendKey-VK_ESCAPE", Command::EndSlideshow},
+        {"RemoteCommand-SendKey-VK_LEFT", Command::Left},
+        {"RemoteCommand-SendKey-VK_NEXT_TRACK", Command::NextTrack},
+        {"RemoteCommand-SendKey-VK_F5", Command::None},
+        {"RemoteCommand-SendKey-VK_ESCAPE", Command::None},
+        {"PhonePage-SendKey-b", Command::None},
+        {"start", Command::None},
+        {"", Command::None},
+    };
+    for (const auto &each : cases) {
+        EXPECT_EQ(matchPageCommand(each.text), each.fromPage) << '"' << each.text << '"';
+        if (each.fromPage >= Command::StartSlideshow) {
+            EXPECT_EQ(matchCommand(each.text), Command::None) << '"' << each.text << '"';
+        }
+    }
+    for (const CommandName &name : PageOnlyCommands) {
+        for (const CommandName &datagram : Commands) {
+            EXPECT_NE(name.command, datagram.command);
+            EXPECT_NE(name.word, datagram.word);
+        }
+    }
+}
+
 TEST(Protocol, BeaconIsPrefixAndAddressWithoutTerminator)
 {
     const std::string beacon = beaconPayload("192.0.2.10");

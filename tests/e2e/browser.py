@@ -41,6 +41,11 @@ class Browser(ChildOwner):
     def open(self, url, width=390, height=844):
         return self.request("open", url=url, width=width, height=height)["title"]
 
+    def open_for_pairing(self, url, width=390, height=844):
+        """Opens the page; how its pairing went ("paired", "refused" or None) and where it is."""
+        answer = self.request("open", url=url, width=width, height=height)
+        return answer["pairing"], answer["url"]
+
     def click(self, id):
         return self.request("click", id=id)["sent_us"]
 

@@ -69,9 +69,9 @@ class Desktop:
         return self._stack.enter_context(
             DatagramCapture(self.pair, namespace, port, self._log(f"capture-{port}.log")))
 
-    def start_browser(self):
+    def start_browser(self, name="browser"):
         """A headless browser in the controller namespace, as on a phone on the LAN."""
-        return self._stack.enter_context(Browser(self.pair, self._log("browser.log")))
+        return self._stack.enter_context(Browser(self.pair, self._log(f"{name}.log")))
 
     def send(self, *commands):
         send_from_controller(self.pair, *commands)

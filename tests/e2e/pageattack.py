@@ -192,6 +192,13 @@ def main(argv):
         result = slow(host, port, int(rest[0]), float(rest[1]), rest[2:])
     elif attack == "taps":
         result = taps(host, port, rest[0], rest[1], int(rest[2]), rest[3:])
+    elif attack == "pair":
+        # As the page does when it first opens: the answer is the paired page's key.
+        s = connect(host, port)
+        s.sendall(f"POST {rest[0]}pair HTTP/1.1\r\nHost: {host}\r\nConnection: close\r\n"
+                  "Content-Length: 0\r\n\r\n".encode())
+        answer = read_all(s, 10.0)
+        result = {"status": status_of(answer), "key": answer.split(b"\r\n\r\n", 1)[-1].decode()}
     elif attack == "tap":
         start = time.monotonic()
         status = tap(host, port, rest[0], rest[1], float(rest[2]))

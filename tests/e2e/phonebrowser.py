@@ -55,9 +55,22 @@ class Page:
         return {}
 
     def open(self, url, width=390, height=844):
+        """Opens the page and waits until it has paired, or learnt that it cannot."""
         self.viewport(width, height)
         self.driver.get(url)
-        return {"title": self.driver.title}
+        deadline = time.monotonic() + 30
+        pairing = None
+        while time.monotonic() < deadline:
+            try:
+                pairing, other = self.driver.execute_script(
+                    "return [document.documentElement.dataset.pairing || null,"
+                    " document.readyState === 'complete' && !document.getElementById('status')];")
+            except Exception:  # the page moving to its paired address meanwhile
+                pairing, other = None, False
+            if pairing or other:  # other: an answer that is not the page, such as a 404
+                break
+            time.sleep(0.05)
+        return {"title": self.driver.title, "pairing": pairing, "url": self.driver.current_url}
 
     def click(self, id):
         element = self.driver.find_element("id", id)

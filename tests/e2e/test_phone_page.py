@@ -25,8 +25,12 @@ BUTTON_COMMANDS = {"next": "RemoteCommand-SendKey-VK_RIGHT",
                    "prev": "RemoteCommand-SendKey-VK_LEFT",
                    "track-prev": "RemoteCommand-SendKey-VK_PREV_TRACK",
                    "track-next": "RemoteCommand-SendKey-VK_NEXT_TRACK"}
+# The page's keys for the show, which no datagram presses: their accessible names and keys.
+SHOW_BUTTONS = {"start": ("Start slideshow", "F5"), "black": ("Black screen", "b"),
+                "end": ("End slideshow", "Escape")}
 PORTRAIT = (390, 844)
 LANDSCAPE = (844, 390)
+CODE_COLUMN = (MAIN_WINDOW_MIN_SIZE[0] // 2 - 10, MAIN_WINDOW_MIN_SIZE[1])
 
 
 def window_screenshot(display, window, path):
@@ -55,6 +59,14 @@ class PhonePageTest(unittest.TestCase):
         codes = wait_until(address_in_window, "a readable QR code in the window")
         assert len(codes) == 1, codes
         cls.url = codes[0]
+        # The right half of the window while it shows the code: once a phone pairs, it shows
+        # no code.
+        window = cls.program.main_window()
+        left = MAIN_WINDOW_MIN_SIZE[0] // 2
+        cls.code_column = cls.desktop.display.tool(
+            ["import", "-window", "root", "-crop",
+             f"{CODE_COLUMN[0]}x{CODE_COLUMN[1]}+{window.x + left}+{window.y}",
+             "+repage", "-depth", "8", "rgb:-"], text=False)
         cls.browser = cls.desktop.start_browser()
         cls.title = cls.browser.open(cls.url, *PORTRAIT)
         # Started last, so the recorder holds the keyboard focus.
@@ -94,6 +106,67 @@ class PhonePageTest(unittest.TestCase):
             self.browser.click(button)
         self.assert_keys([BUTTON_KEYS[b] for b in buttons])
 
+    def test_the_show_buttons_press_f5_b_and_escape(self):
+        labels = self.browser.eval(
+            "return Object.fromEntries(['start', 'black', 'end'].map(id =>"
+            " [id, document.getElementById(id).getAttribute('aria-label')]))")
+        self.assertEqual(labels, {b: label for b, (label, _) in SHOW_BUTTONS.items()})
+        buttons = ["start", "black", "end", "black", "next"]
+        for button in buttons:
+            self.browser.click(button)
+        self.assert_keys([SHOW_BUTTONS[b][1] if b in SHOW_BUTTONS else BUTTON_KEYS[b]
+                          for b in buttons])
+
+    def test_no_datagram_presses_the_show_keys(self):
+        texts = [b"PhonePage-SendKey-VK_F5", b"PhonePage-SendKey-B", b"PhonePage-SendKey-VK_ESCAPE",
+                 b"RemoteCommand-SendKey-VK_F5", b"RemoteCommand-SendKey-VK_ESCAPE",
+                 b"RemoteCommand-SendKey-B", b"start", b"black", b"end"]
+        # In order: had any of them pressed a key, it would come before the last one's.
+        self.desktop.send(*texts, "left")
+        self.assert_keys(["Left"])
+
+    def test_the_talk_timer_runs_from_the_start_and_a_tap_on_it_resets_it(self):
+        timer = "return document.getElementById('timer').textContent"
+        self.browser.click("timer")
+        self.assertEqual(self.browser.eval(timer), "0:00")
+        self.browser.click("start")
+        wait_until(lambda: re.fullmatch(r"0:0[1-9]", self.browser.eval(timer)),
+                   "the timer to count the talk's first seconds")
+        self.browser.click("timer")
+        self.assertEqual(self.browser.eval(timer), "0:00")
+        # After a reset the next tap starts it again, whichever key it is.
+        self.browser.click("next")
+        wait_until(lambda: self.browser.eval(timer) != "0:00", "the timer to run again")
+        self.assert_keys(["F5", "Right"])
+        # Beside it the time of day, as the phone's clock has it.
+        clock = self.browser.eval("""
+            const at = d => String(d.getHours()).padStart(2, '0') + ':' +
+                            String(d.getMinutes()).padStart(2, '0');
+            const before = at(new Date());
+            const shown = document.getElementById('clock').textContent;
+            return [before, shown, at(new Date())];""")
+        self.assertIn(clock[1], (clock[0], clock[2]))
+
+    def test_the_screen_is_kept_on_by_a_muted_looping_video_over_plain_http(self):
+        # A plain HTTP page on a LAN address is no secure context: no Screen Wake Lock.
+        self.assertEqual(self.browser.eval("return [isSecureContext, 'wakeLock' in navigator]"),
+                         [False, False])
+        wait_until(lambda: self.browser.eval(
+            "return document.documentElement.dataset.awake") == "video",
+            "the page to keep the screen on with its video")
+        video = self.browser.eval("""
+            const v = document.getElementById('awake');
+            return {playing: !v.paused && !v.ended, muted: v.muted, loop: v.loop,
+                    inline: v.playsInline, decoded: v.readyState >= 2,
+                    shown: v.getBoundingClientRect().width > 0};""")
+        self.assertEqual(video, {"playing": True, "muted": True, "loop": True, "inline": True,
+                                 "decoded": True, "shown": True})
+        # And it keeps playing: its clock moves on.
+        start = self.browser.eval("return document.getElementById('awake').currentTime")
+        wait_until(lambda: self.browser.eval(
+            "return document.getElementById('awake').currentTime") != start,
+            "the video to play on")
+
     def test_swipes_turn_slides(self):
         self.browser.swipe(-200)  # to the left: the next slide
         self.browser.swipe(200)
@@ -126,8 +199,11 @@ class PhonePageTest(unittest.TestCase):
         for path, kind in (("icon.png", "image/png"),
                            ("manifest.webmanifest", "application/manifest+json")):
             with self.subTest(path=path):
-                answer = self.browser.eval(
-                    f"return fetch('{path}').then(r => [r.status, r.headers.get('content-type')])")
+                # Another test may just have spent this client's rate: what counts here is the
+                # answer once it is not refused for that.
+                answer = wait_until(lambda: [a for a in [self.browser.eval(
+                    f"return fetch('{path}').then(r => [r.status, r.headers.get('content-type')])")]
+                    if a[0] != 429], "the client's rate to recover")[0]
                 self.assertEqual(answer, [200, kind])
         origins = self.browser.eval(
             "return performance.getEntriesByType('resource').map(e => new URL(e.name).origin)"
@@ -166,12 +242,8 @@ class PhonePageTest(unittest.TestCase):
         # In the window's right half: the address, the host name, the code (the tallest), then
         # the page's address in three lines. A label too short for the font clips its last
         # lines, or cuts them off.
-        window = self.program.main_window()
-        left, width = MAIN_WINDOW_MIN_SIZE[0] // 2, MAIN_WINDOW_MIN_SIZE[0] // 2 - 10
-        height = MAIN_WINDOW_MIN_SIZE[1]
-        shot = self.desktop.display.tool(
-            ["import", "-window", "root", "-crop", f"{width}x{height}+{window.x + left}+{window.y}",
-             "+repage", "-depth", "8", "rgb:-"], text=False)
+        width, height = CODE_COLUMN
+        shot = self.code_column
         self.assertEqual(shot.returncode, 0, shot.stderr)
         bands = light_row_bands(shot.stdout, width, height)
         address = lines_below_tallest(bands)

@@ -78,7 +78,12 @@ class PageUnderAttack:
                 window_screenshot(self.desktop.display, self.program.main_window(), shot)
                 return decode_qr_codes(shot)
             url = wait_until(address_in_window, "a readable QR code in the window")[0]
-            self.path = re.search(r"(/[0-9a-f]{32}/)$", url).group(1)
+            token_path = re.search(r"(/[0-9a-f]{32}/)$", url).group(1)
+            # Paired, as a phone is: only the paired page's path taps.
+            paired = self.attack("pair", token_path)
+            if paired["status"] != 200:
+                raise RuntimeError(f"pairing failed: {paired}")
+            self.path = f"/{paired['key']}/"
         except BaseException:
             self.desktop.close()
             raise

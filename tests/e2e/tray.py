@@ -3,11 +3,14 @@
 import config
 from program import is_main_window_size
 from polling import wait_until
-from xwindows import WindowTree, click
+from xwindows import WindowTree, click, press_keys
 
 # Where the entries sit in the tray menu (About, Third-party notices, About Qt, a separator, Quit),
 # as parts of its height: four entries of one height and a thin separator.
 MENU_ENTRIES = {"About": 0.125, "Third-party notices": 0.36, "About Qt": 0.58, "Quit": 0.875}
+# With the phone page the menu starts with "Pair a phone…": its middle, in pixels from the top,
+# which the entries added below it leave where it is.
+TOP_ENTRY_MIDDLE = 10
 
 
 def _retry_click(action, outcome, what, attempt_timeout=3.0, timeout=30.0):
@@ -40,11 +43,22 @@ def _popup(program, known):
 
 
 def choose_from_menu(program, tray, entry):
-    """Opens the tray menu with a right click and clicks `entry` in it."""
+    """Opens the tray menu with a right click and clicks `entry` in it ("top" for the first)."""
     icon = program.wait_tray_icon(tray)
     known = {w.id for w in WindowTree(program.display).find(top_level=True, viewable=True)}
     menu = _retry_click(lambda: click(program.display, *icon.centre, button=3),
                         lambda: _popup(program, known), "the tray menu to open")
-    click(program.display, menu.x + menu.width // 2,
-          menu.y + int(menu.height * MENU_ENTRIES[entry]))
+    offset = TOP_ENTRY_MIDDLE if entry == "top" else int(menu.height * MENU_ENTRIES[entry])
+    click(program.display, menu.x + menu.width // 2, menu.y + offset)
+    return menu
+
+
+def choose_nth_from_menu(program, tray, n):
+    """Opens the tray menu with a right click and chooses its `n`th entry (from 1) with the
+    keyboard, as a user may: wherever the entries are drawn, the arrow keys step through them."""
+    icon = program.wait_tray_icon(tray)
+    known = {w.id for w in WindowTree(program.display).find(top_level=True, viewable=True)}
+    menu = _retry_click(lambda: click(program.display, *icon.centre, button=3),
+                        lambda: _popup(program, known), "the tray menu to open")
+    press_keys(program.display, *["Down"] * n, "Return")
     return menu

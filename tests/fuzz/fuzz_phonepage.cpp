@@ -8,6 +8,7 @@
 namespace {
 
 const std::string Token = "0123456789abcdef0123456789abcdef";
+const std::string Secret = "fedcba9876543210fedcba9876543210";
 const std::map<std::string, phonePage::Asset> Assets{{"", {"text/html", "page"}},
                                                      {"icon.png", {"image/png", "png"}}};
 
@@ -33,12 +34,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             parsed.length > phonePage::largestRequest(limits) || parsed.request.target.empty() ||
             parsed.request.target[0] != '/')
             std::abort();
-        const phonePage::Route route = phonePage::routeRequest(parsed.request, Token, Assets);
-        // Nothing is reached without the token right after the first slash.
-        if (route.kind != phonePage::Route::NoToken &&
-            parsed.request.target.compare(1, Token.size() + 1, Token + "/") != 0)
+        const phonePage::Route unpaired =
+            phonePage::routeRequest(parsed.request, {Token, {}}, Assets);
+        const phonePage::Route paired =
+            phonePage::routeRequest(parsed.request, {Token, Secret}, Assets);
+        const auto opens = [&](const std::string &key) {
+            return parsed.request.target.compare(1, key.size() + 1, key + "/") == 0;
+        };
+        // Nothing is reached without the key right after the first slash: the token until a
+        // browser pairs, then its secret alone. Only the paired browser taps or sees the screen.
+        if ((unpaired.kind != phonePage::Route::NoToken && !opens(Token)) ||
+            (paired.kind != phonePage::Route::NoToken && !opens(Secret)) ||
+            unpaired.kind == phonePage::Route::Tap || unpaired.kind == phonePage::Route::Screen)
             std::abort();
-        if ((route.kind == phonePage::Route::Tap) == route.command.empty())
+        if ((paired.kind == phonePage::Route::Tap) == paired.command.empty())
             std::abort();
         break;
     }

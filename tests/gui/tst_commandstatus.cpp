@@ -43,6 +43,9 @@ void TestCommandStatus::texts_data()
     QTest::newRow("next track from the phone page")
         << int(Command::NextTrack) << true
         << "Last command: Next Track, from the phone page at 10:42:07";
+    QTest::newRow("black screen from the phone page")
+        << int(Command::BlackScreen) << true
+        << "Last command: Black screen, from the phone page at 10:42:07";
 }
 
 void TestCommandStatus::texts()

@@ -38,7 +38,13 @@ protected:
             },
             limits);
         ASSERT_TRUE(server->start(Port));
-        tap = "POST " + server->pagePath() + "key/right HTTP/1.1\r\nHost: pc\r\n\r\n";
+        // Paired, as the page is before it taps.
+        httplib::Client pairing("127.0.0.1", Port);
+        const auto secret = pairing.Post((server->pagePath() + "pair").c_str());
+        ASSERT_TRUE(secret);
+        ASSERT_EQ(secret->status, 200);
+        path = "/" + secret->body + "/";
+        tap = "POST " + path + "key/right HTTP/1.1\r\nHost: pc\r\n\r\n";
     }
 
     std::size_t taken()
@@ -62,7 +68,7 @@ protected:
     {
         for (int i = 0; i < connections; ++i) {
             auto client = std::make_unique<RawClient>(address, Port);
-            client->send("POST " + server->pagePath() + "key/left HTTP/1.1\r\nX: ");
+            client->send("POST " + path + "key/left HTTP/1.1\r\nX: ");
             slowClients.push_back(std::move(client));
         }
         if (!trickler.joinable())
@@ -84,6 +90,7 @@ protected:
     }
 
     std::unique_ptr<phonePage::Server> server;
+    std::string path; // the paired page's
     std::string tap;
 
 private:
@@ -100,7 +107,7 @@ TEST_F(PhonePageUnderAttack, EndlessHeadersAreRefusedOnceTheyPassTheLimit)
 {
     start();
     RawClient client("127.0.0.1", Port);
-    ASSERT_TRUE(client.send("GET " + server->pagePath() + " HTTP/1.1\r\n"));
+    ASSERT_TRUE(client.send("GET " + path + " HTTP/1.1\r\n"));
     // Far more than the limit, in short lines; the server answers and closes long before.
     std::string lines;
     for (int i = 0; i < 1000; ++i)
@@ -119,7 +126,7 @@ TEST_F(PhonePageUnderAttack, ChunkedBodiesAndRangesAreNotServed)
 {
     start();
     RawClient chunked("127.0.0.1", Port);
-    chunked.send("POST " + server->pagePath() +
+    chunked.send("POST " + path +
                  "key/right HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n10000\r\n" +
                  std::string(4096, 'x'));
     EXPECT_EQ(chunked.readUntilClosed(Generous).rfind("HTTP/1.1 411 ", 0), 0u);
@@ -130,8 +137,7 @@ TEST_F(PhonePageUnderAttack, ChunkedBodiesAndRangesAreNotServed)
     for (int i = 0; i < 200; ++i)
         ranges += ",0-";
     RawClient ranged("127.0.0.1", Port);
-    ranged.send("GET " + server->pagePath() + " HTTP/1.1\r\nConnection: close\r\nRange: " + ranges +
-                "\r\n\r\n");
+    ranged.send("GET " + path + " HTTP/1.1\r\nConnection: close\r\nRange: " + ranges + "\r\n\r\n");
     const std::string answer = ranged.readUntilClosed(Generous);
     EXPECT_EQ(answer.rfind("HTTP/1.1 200 ", 0), 0u) << answer.substr(0, 80);
     EXPECT_LT(answer.size(), Page.size() + 1024);
@@ -143,8 +149,8 @@ TEST_F(PhonePageUnderAttack, PipelinedTapsAreAnsweredAndTakenInOrder)
     RawClient client("127.0.0.1", Port);
     std::string taps;
     for (const char *word : {"left", "right", "next"})
-        taps += "POST " + server->pagePath() + "key/" + word + " HTTP/1.1\r\nHost: pc\r\n\r\n";
-    ASSERT_TRUE(client.send(taps + "GET " + server->pagePath() + " HTTP/1.1\r\n\r\n"));
+        taps += "POST " + path + "key/" + word + " HTTP/1.1\r\nHost: pc\r\n\r\n";
+    ASSERT_TRUE(client.send(taps + "GET " + path + " HTTP/1.1\r\n\r\n"));
     const std::string answers = client.readUntil("HTTP/1.1 ", 4, Generous);
     const auto first = answers.find("HTTP/1.1 204 ");
     const auto second = answers.find("HTTP/1.1 204 ", first + 1);

@@ -109,9 +109,54 @@ TEST(RequestParser, IgnoresRangesAndClosesOnRequest)
     EXPECT_FALSE(parsed.request.keepAlive);
 }
 
-TEST(RequestRoute, OnlyTheTokenOpensAnything)
+TEST(RequestRoute, TheTokenOpensThePageUntilABrowserPairsThenOnlyItsSecretDoes)
 {
     const std::string token = "0123456789abcdef0123456789abcdef";
+    const std::string secret = "fedcba9876543210fedcba9876543210";
+    const std::map<std::string, phonePage::Asset> assets{{"", {"text/html", "page"}},
+                                                         {"icon.png", {"image/png", "png"}}};
+    using phonePage::Route;
+    const phonePage::Credentials unpaired{token, {}};
+    const phonePage::Credentials paired{token, secret};
+    const struct
+    {
+        const char *method;
+        std::string target;
+        Route::Kind beforePairing;
+        Route::Kind afterPairing;
+    } cases[] = {
+        {"GET", "/" + token + "/", Route::Page, Route::NoToken},
+        {"HEAD", "/" + token + "/icon.png", Route::Page, Route::NoToken},
+        {"GET", "/" + token + "/?from=qr", Route::Page, Route::NoToken},
+        {"POST", "/" + token + "/pair", Route::Pair, Route::NoToken},
+        {"POST", "/" + token + "/key/left", Route::NotFound, Route::NoToken},
+        {"GET", "/" + secret + "/", Route::NoToken, Route::Page},
+        {"POST", "/" + secret + "/pair", Route::NoToken, Route::Pair},
+        {"POST", "/" + secret + "/key/left", Route::NoToken, Route::Tap},
+        {"POST", "/" + secret + "/key/up", Route::NoToken, Route::NotFound},
+        {"GET", "/" + secret + "/key/left", Route::NoToken, Route::NotFound},
+        {"GET", "/" + secret + "/pair", Route::NoToken, Route::NotFound},
+        {"POST", "/" + secret + "/pair/", Route::NoToken, Route::NotFound},
+        {"GET", "/" + token + "/" + secret + "/", Route::NotFound, Route::NoToken},
+        {"GET", "/" + token + "/screen.jpg", Route::NotFound, Route::NoToken},
+        {"GET", "/" + secret + "/screen.jpg", Route::NoToken, Route::Screen},
+        {"HEAD", "/" + secret + "/screen.jpg", Route::NoToken, Route::NotFound},
+        {"POST", "/" + secret + "/screen.jpg", Route::NoToken, Route::NotFound},
+    };
+    for (const auto &c : cases) {
+        const phonePage::Request request{c.method, c.target, true};
+        EXPECT_EQ(phonePage::routeRequest(request, unpaired, assets).kind, c.beforePairing)
+            << c.method << " " << c.target;
+        EXPECT_EQ(phonePage::routeRequest(request, paired, assets).kind, c.afterPairing)
+            << c.method << " " << c.target;
+    }
+}
+
+TEST(RequestRoute, OnlyTheKeyOpensAnything)
+{
+    // Once paired, as every tap is.
+    const std::string token = "0123456789abcdef0123456789abcdef";
+    const phonePage::Credentials keys{"ffffffffffffffffffffffffffffffff", token};
     const std::map<std::string, phonePage::Asset> assets{{"", {"text/html", "page"}},
                                                          {"icon.png", {"image/png", "png"}}};
     using phonePage::Route;
@@ -125,6 +170,7 @@ TEST(RequestRoute, OnlyTheTokenOpensAnything)
         {"HEAD", "/" + token + "/icon.png", Route::Page},
         {"GET", "/" + token + "/?from=qr", Route::Page},
         {"POST", "/" + token + "/key/left", Route::Tap},
+        {"POST", "/" + token + "/pair", Route::Pair},
         {"POST", "/" + token + "/key/up", Route::NotFound},
         {"GET", "/" + token + "/key/left", Route::NotFound},
         {"PUT", "/" + token + "/", Route::NotFound},
@@ -136,10 +182,10 @@ TEST(RequestRoute, OnlyTheTokenOpensAnything)
         {"GET", "/", Route::NoToken},
     };
     for (const auto &c : cases) {
-        const Route route = phonePage::routeRequest({c.method, c.target, true}, token, assets);
+        const Route route = phonePage::routeRequest({c.method, c.target, true}, keys, assets);
         EXPECT_EQ(route.kind, c.kind) << c.method << " " << c.target;
     }
     const Route tap =
-        phonePage::routeRequest({"POST", "/" + token + "/key/next", true}, token, assets);
+        phonePage::routeRequest({"POST", "/" + token + "/key/next", true}, keys, assets);
     EXPECT_EQ(tap.command, "RemoteCommand-SendKey-VK_NEXT_TRACK");
 }

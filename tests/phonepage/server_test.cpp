@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <mutex>
 #include <vector>
@@ -34,6 +35,17 @@ protected:
         ASSERT_TRUE(server->start(Port));
     }
 
+    // Pairs as the page does on its first load, once; the paired page's path.
+    std::string pairedPath()
+    {
+        if (secretPath.empty()) {
+            const auto response = client.Post((server->pagePath() + "pair").c_str());
+            if (response && response->status == 200)
+                secretPath = "/" + response->body + "/";
+        }
+        return secretPath;
+    }
+
     std::vector<std::string> taken()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -48,8 +60,8 @@ protected:
 
     httplib::Client client{"127.0.0.1", Port};
     std::unique_ptr<phonePage::Server> server;
+    std::string secretPath;
 
-private:
     std::mutex mutex;
     std::vector<std::string> commands;
     std::vector<phonePage::Server::Clock::time_point> deadlines;
@@ -89,10 +101,13 @@ TEST_F(PhonePageServer, EachKeyHandsOnItsCommandText)
         {"left", "RemoteCommand-SendKey-VK_LEFT"},
         {"next", "RemoteCommand-SendKey-VK_NEXT_TRACK"},
         {"prev", "RemoteCommand-SendKey-VK_PREV_TRACK"},
+        {"start", "PhonePage-SendKey-VK_F5"},
+        {"black", "PhonePage-SendKey-B"},
+        {"end", "PhonePage-SendKey-VK_ESCAPE"},
     };
     std::vector<std::string> expected;
     for (const auto &[word, command] : keys) {
-        const auto response = client.Post((server->pagePath() + "key/" + word).c_str());
+        const auto response = client.Post((pairedPath() + "key/" + word).c_str());
         ASSERT_TRUE(response);
         EXPECT_EQ(response->status, 204) << word;
         expected.emplace_back(command);
@@ -105,7 +120,7 @@ TEST_F(PhonePageServer, EachTapIsToBePressedWhileThePageStillWaitsForIt)
     start();
     using Clock = phonePage::Server::Clock;
     const Clock::time_point sent = Clock::now();
-    const auto response = client.Post((server->pagePath() + "key/left").c_str());
+    const auto response = client.Post((pairedPath() + "key/left").c_str());
     const Clock::time_point answered = Clock::now();
     ASSERT_TRUE(response);
     ASSERT_EQ(pressDeadlines().size(), 1u);
@@ -152,11 +167,139 @@ TEST_F(PhonePageServer, WithoutTheRightTokenEverythingIsAPlain404)
     EXPECT_TRUE(taken().empty());
 }
 
+TEST_F(PhonePageServer, TheFirstBrowserToPairHoldsThePageAndTheTokenThenOpensNothing)
+{
+    std::atomic<int> pairings{0};
+    server = std::make_unique<phonePage::Server>(
+        std::map<std::string, phonePage::Asset>{{"", {"text/html; charset=utf-8", Page}}},
+        [this](std::string_view text, phonePage::Server::Clock::time_point) {
+            std::lock_guard<std::mutex> lock(mutex);
+            commands.emplace_back(text);
+        });
+    server->setPairedHandler([&pairings] { ++pairings; });
+    ASSERT_TRUE(server->start(Port));
+    const std::string tokenPath = server->pagePath();
+    const auto status = [this](const char *method, const std::string &path) {
+        httplib::Request request;
+        request.method = method;
+        request.path = path;
+        const auto response = client.send(request);
+        return response ? response->status : 0;
+    };
+
+    // Before any browser pairs, the code opens the page, but no tap is taken with it.
+    EXPECT_EQ(status("GET", tokenPath), 200);
+    EXPECT_EQ(status("POST", tokenPath + "key/right"), 404);
+    EXPECT_FALSE(server->paired());
+
+    const auto pairing = client.Post((tokenPath + "pair").c_str());
+    ASSERT_TRUE(pairing);
+    ASSERT_EQ(pairing->status, 200);
+    const std::string secret = pairing->body;
+    ASSERT_EQ(secret.size(), phonePage::TokenLength);
+    EXPECT_EQ(secret.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_NE("/" + secret + "/", tokenPath);
+    EXPECT_TRUE(server->paired());
+    EXPECT_EQ(pairings, 1);
+    const std::string secretPath = "/" + secret + "/";
+
+    // Another browser with the same code: the plain 404, whatever it asks.
+    for (const auto &[method, path] :
+         {std::pair{"GET", tokenPath}, std::pair{"POST", tokenPath + "pair"},
+          std::pair{"POST", tokenPath + "key/right"}})
+        EXPECT_EQ(status(method, path), 404) << method << " " << path;
+    EXPECT_EQ(pairings, 1);
+
+    // The paired page loads, taps, and asking to pair again changes nothing.
+    EXPECT_EQ(status("GET", secretPath), 200);
+    EXPECT_EQ(status("POST", secretPath + "pair"), 204);
+    EXPECT_EQ(status("POST", secretPath + "key/left"), 204);
+    EXPECT_EQ(taken(), std::vector<std::string>{"RemoteCommand-SendKey-VK_LEFT"});
+    EXPECT_EQ(pairings, 1);
+    EXPECT_EQ(server->pagePath(), tokenPath);
+}
+
+TEST_F(PhonePageServer, PairingAnewEndsTheEarlierPairing)
+{
+    start();
+    const std::string firstToken = server->pagePath();
+    const std::string firstSecret = pairedPath();
+    ASSERT_FALSE(firstSecret.empty());
+
+    ASSERT_TRUE(server->pairAnew());
+    EXPECT_FALSE(server->paired());
+    const std::string secondToken = server->pagePath();
+    EXPECT_NE(secondToken, firstToken);
+    for (const std::string &old : {firstToken, firstSecret}) {
+        const auto page = client.Get(old.c_str());
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->status, 404) << old;
+        const auto tap = client.Post((old + "key/right").c_str());
+        ASSERT_TRUE(tap);
+        EXPECT_EQ(tap->status, 404) << old;
+    }
+    EXPECT_TRUE(taken().empty());
+
+    secretPath.clear();
+    const std::string secondSecret = pairedPath();
+    ASSERT_FALSE(secondSecret.empty());
+    EXPECT_NE(secondSecret, firstSecret);
+    const auto tap = client.Post((secondSecret + "key/right").c_str());
+    ASSERT_TRUE(tap);
+    EXPECT_EQ(tap->status, 204);
+    EXPECT_EQ(taken(), std::vector<std::string>{"RemoteCommand-SendKey-VK_RIGHT"});
+}
+
+TEST_F(PhonePageServer, TheScreenPictureIsForThePairedPageAndOnlyWhileItIsOn)
+{
+    start();
+    const std::string tokenPath = server->pagePath();
+    const std::string paired = pairedPath();
+    const auto get = [this](const std::string &path) {
+        const auto response = client.Get(path.c_str());
+        return response ? std::pair(response->status, response->body) : std::pair(0, "");
+    };
+    const std::string picture = "\xff\xd8\xff\xe0 a picture";
+
+    // Off, as it is unless the program turns it on: nothing there, and no ask is noted.
+    EXPECT_EQ(get(paired + "screen.jpg").first, 404);
+    EXPECT_EQ(server->lastScreenAsk(), phonePage::Server::Clock::time_point());
+    server->setScreenPicture(picture);
+    EXPECT_EQ(get(paired + "screen.jpg").first, 404);
+
+    server->setPreview(phonePage::Server::Preview::Unreadable);
+    EXPECT_EQ(get(paired + "screen.jpg"), std::pair(503, std::string("Service Unavailable")));
+
+    server->setPreview(phonePage::Server::Preview::On);
+    const auto asked = phonePage::Server::Clock::now();
+    // On, but nothing grabbed yet.
+    EXPECT_EQ(get(paired + "screen.jpg").first, 204);
+    EXPECT_GE(server->lastScreenAsk(), asked);
+    server->setScreenPicture(picture);
+    const auto shown = client.Get((paired + "screen.jpg").c_str());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->status, 200);
+    EXPECT_EQ(shown->body, picture);
+    EXPECT_EQ(shown->get_header_value("Content-Type"), "image/jpeg");
+    EXPECT_EQ(shown->get_header_value("Cache-Control"), "no-store");
+    // Never for the code's token, nor once the pairing has moved on.
+    EXPECT_EQ(get(tokenPath + "screen.jpg").first, 404);
+    ASSERT_TRUE(server->pairAnew());
+    EXPECT_EQ(get(paired + "screen.jpg").first, 404);
+    EXPECT_EQ(get(server->pagePath() + "screen.jpg").first, 404);
+
+    // Turned off, the picture goes with it: turned on again there is none until the next one.
+    server->setPreview(phonePage::Server::Preview::Off);
+    server->setPreview(phonePage::Server::Preview::On);
+    secretPath.clear();
+    EXPECT_EQ(get(pairedPath() + "screen.jpg").first, 204);
+}
+
 TEST_F(PhonePageServer, RefusesBodiesBeyondTheLimit)
 {
     start();
-    const auto response = client.Post((server->pagePath() + "key/right").c_str(),
-                                      std::string(4096, 'x'), "text/plain");
+    const auto response =
+        client.Post((pairedPath() + "key/right").c_str(), std::string(4096, 'x'), "text/plain");
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status, 413);
     EXPECT_TRUE(taken().empty());
@@ -166,9 +309,9 @@ TEST_F(PhonePageServer, HoldsEachClientToItsRate)
 {
     phonePage::Limits limits;
     limits.requestsPerSecond = 0.001; // nothing refills while the test runs
-    limits.requestBurst = 3;
+    limits.requestBurst = 4;          // one of them pairs
     start(limits);
-    const std::string tap = server->pagePath() + "key/right";
+    const std::string tap = pairedPath() + "key/right";
     std::vector<int> statuses;
     for (int i = 0; i < 5; ++i) {
         const auto response = client.Post(tap.c_str());

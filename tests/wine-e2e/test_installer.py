@@ -29,9 +29,13 @@ def files_below(root):
 
 
 def shortcut_arguments(path):
-    """Whether a Start menu shortcut passes --phone-page (its arguments are stored in UTF-16)."""
+    """Which phone page option a Start menu shortcut passes (its arguments are stored in UTF-16)."""
     with open(path, "rb") as file:
-        return "--phone-page" if "--phone-page".encode("utf-16-le") in file.read() else ""
+        data = file.read()
+    for option in ("--phone-page-preview", "--phone-page"):
+        if option.encode("utf-16-le") in data:
+            return option
+    return ""
 
 
 def setUpModule():
@@ -132,6 +136,12 @@ class InstallerTest(unittest.TestCase):
         self.assertEqual(stage.reg_query(RUN_KEY).get(RUN_VALUE),
                          f'"{install_dir_windows}\\{PROGRAM_EXE}" --phone-page')
         self.assertEqual(self.netsh_calls(), [])
+
+    def test_the_screen_on_the_phone_option_starts_the_program_with_its_picture(self):
+        self.install("/PHONEPAGEPREVIEW=1", "/FIREWALL=0")
+        self.assertEqual(shortcut_arguments(shortcut), "--phone-page-preview")
+        self.assertEqual(stage.reg_query(RUN_KEY).get(RUN_VALUE),
+                         f'"{install_dir_windows}\{PROGRAM_EXE}" --phone-page-preview')
 
     def test_an_install_over_an_earlier_one_keeps_only_the_options_chosen_now(self):
         self.install("/PHONEPAGE=1", "/FIREWALL=0")
