@@ -123,12 +123,18 @@ public:
             thread.join();
     }
 
-    bool start()
+    platform::SystemError start(StartStep *failedStep)
     {
-        if (waker.open() || platform::listenOnAnyAddress(port, &listener))
-            return false;
+        if (const platform::SystemError error = waker.open()) {
+            *failedStep = StartStep::OpenWaker;
+            return error;
+        }
+        if (const platform::SystemError error = platform::listenOnAnyAddress(port, &listener)) {
+            *failedStep = StartStep::Listen;
+            return error;
+        }
         thread = std::thread([this] { run(); });
-        return true;
+        return {};
     }
 
     const std::string token;
@@ -359,17 +365,21 @@ Server::~Server()
     stop();
 }
 
-bool Server::start(std::uint16_t port)
+platform::SystemError Server::start(std::uint16_t port, StartStep *failedStep)
 {
     stop();
-    std::string token = newToken();
-    if (token.empty())
-        return false;
-    auto loop = std::make_unique<Loop>(*this, std::move(token), port);
-    if (!loop->start())
-        return false;
-    running = std::move(loop);
-    return true;
+    StartStep step = StartStep::MakeToken;
+    std::string token;
+    platform::SystemError error = newToken(&token);
+    if (!error) {
+        auto loop = std::make_unique<Loop>(*this, std::move(token), port);
+        error = loop->start(&step);
+        if (!error)
+            running = std::move(loop);
+    }
+    if (error && failedStep)
+        *failedStep = step;
+    return error;
 }
 
 void Server::stop()

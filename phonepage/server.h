@@ -3,6 +3,8 @@
 #include "request.h"
 #include "route.h"
 
+#include "platform/systemerror.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -59,9 +61,12 @@ public:
     Server(const Server &) = delete;
     Server &operator=(const Server &) = delete;
 
-    // Makes a new token, binds `port` on every IPv4 address and starts serving. False when no
-    // token could be made or the port could not be bound.
-    bool start(std::uint16_t port);
+    // The part of start() that failed.
+    enum class StartStep { MakeToken, OpenWaker, Listen };
+
+    // Makes a new token, binds `port` on every IPv4 address and starts serving. On failure
+    // nothing runs, and `failedStep`, when given, says which part failed.
+    platform::SystemError start(std::uint16_t port, StartStep *failedStep = nullptr);
     // Stops serving at once, closing every connection, and waits for the server's thread.
     void stop();
 

@@ -37,7 +37,7 @@ protected:
                 commands.emplace_back(text);
             },
             limits);
-        ASSERT_TRUE(server->start(Port));
+        ASSERT_FALSE(server->start(Port));
         tap = "POST " + server->pagePath() + "key/right HTTP/1.1\r\nHost: pc\r\n\r\n";
     }
 

@@ -9,7 +9,17 @@
 #include <mutex>
 #include <vector>
 
+#ifndef _WIN32
+#include <cerrno>
+#endif
+
 namespace {
+
+#ifdef _WIN32
+constexpr int AddressInUse = 10048; // WSAEADDRINUSE
+#else
+constexpr int AddressInUse = EADDRINUSE;
+#endif
 
 constexpr std::uint16_t Port = phonePage::DefaultPort;
 const std::string Page = "<!DOCTYPE html><title>page</title>";
@@ -31,7 +41,7 @@ protected:
                 deadlines.push_back(pressBy);
             },
             limits);
-        ASSERT_TRUE(server->start(Port));
+        ASSERT_FALSE(server->start(Port));
     }
 
     std::vector<std::string> taken()
@@ -192,7 +202,7 @@ TEST_F(PhonePageServer, ARestartMakesANewTokenAndAStopClosesThePort)
     server->stop();
     EXPECT_FALSE(client.Get(firstPath.c_str())) << "still serving after the stop";
 
-    ASSERT_TRUE(server->start(Port));
+    ASSERT_FALSE(server->start(Port));
     EXPECT_NE(server->pagePath(), firstPath);
     const auto old = client.Get(firstPath.c_str());
     ASSERT_TRUE(old);
@@ -203,6 +213,12 @@ TEST_F(PhonePageServer, ATakenPortFailsTheStart)
 {
     start();
     phonePage::Server second({}, [](std::string_view, phonePage::Server::Clock::time_point) {});
-    EXPECT_FALSE(second.start(Port));
+    phonePage::Server::StartStep step = phonePage::Server::StartStep::MakeToken;
+    const platform::SystemError error = second.start(Port, &step);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(step, phonePage::Server::StartStep::Listen);
+    // The system's own words for the bind that failed, not a guess at the cause.
+    EXPECT_EQ(error.message(), platform::SystemError(AddressInUse).message());
     EXPECT_EQ(second.pagePath(), "");
+    EXPECT_EQ(second.port(), 0);
 }
