@@ -1,5 +1,7 @@
 #include "singleinstanceguard.h"
 
+#include "platform/systemerror.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -80,7 +82,7 @@ struct MarkAddress
 
 std::string systemError(const char *call, int error)
 {
-    return std::string(call) + ": " + std::strerror(error);
+    return std::string(call) + ": " + platform::SystemError(error).message();
 }
 
 std::string readSmallFile(const std::string &path)

@@ -89,9 +89,11 @@ void MainWindow::startPhonePage(std::uint16_t port, bool preview)
     phonePageAddress->setFont(font);
     phonePageAddress->move(ColumnLeft, AddressTop);
 
-    if (!phonePageServer->start(port)) {
-        logLine(QStringLiteral("Phone page could not be started on port %1").arg(port));
-        setTextAndFit(phonePageAddress, tr("Phone page unavailable:\nport %1 is in use").arg(port));
+    if (const platform::SystemError error = phonePageServer->start(port)) {
+        logLine(QStringLiteral("Phone page could not be started on port %1: %2")
+                    .arg(port)
+                    .arg(QString::fromStdString(error.message())));
+        setTextAndFit(phonePageAddress, tr("Phone page unavailable\non port %1").arg(port));
         delete screenPreview;
         screenPreview = nullptr;
         phonePageServer.reset();

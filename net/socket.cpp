@@ -135,8 +135,8 @@ std::uint32_t Socket::receiveLoop()
 
         buffer.fill(0);
         std::uint32_t sender = 0;
-        const int count = platform::receiveDatagram(socket.handle(), buffer.data(),
-                                                    DatagramCapacity, nullptr, &sender);
+        const int count =
+            platform::receiveDatagram(socket.handle(), buffer.data(), DatagramCapacity, &sender);
         if (count < 0 || !onReceive)
             continue;
         onReceive(buffer, count, sender);

@@ -126,12 +126,18 @@ public:
             thread.join();
     }
 
-    bool start()
+    platform::SystemError start(StartStep *failedStep)
     {
-        if (waker.open() || platform::listenOnAnyAddress(port, &listener))
-            return false;
+        if (const platform::SystemError error = waker.open()) {
+            *failedStep = StartStep::OpenWaker;
+            return error;
+        }
+        if (const platform::SystemError error = platform::listenOnAnyAddress(port, &listener)) {
+            *failedStep = StartStep::Listen;
+            return error;
+        }
         thread = std::thread([this] { run(); });
-        return true;
+        return {};
     }
 
     std::string token() const
@@ -148,8 +154,8 @@ public:
 
     bool pairAnew()
     {
-        std::string fresh = newToken();
-        if (fresh.empty())
+        std::string fresh;
+        if (newToken(&fresh))
             return false;
         std::lock_guard<std::mutex> lock(credentialsMutex);
         credentials = {std::move(fresh), {}};
@@ -378,7 +384,8 @@ private:
     {
         if (!seen.secret.empty())
             return answer(204, {}, {}, close);
-        std::string secret = newToken();
+        std::string secret;
+        newToken(&secret); // left empty on failure, which the check below refuses
         {
             std::lock_guard<std::mutex> lock(credentialsMutex);
             // The tray may have made a fresh token since the request was routed.
@@ -432,17 +439,21 @@ Server::~Server()
     stop();
 }
 
-bool Server::start(std::uint16_t port)
+platform::SystemError Server::start(std::uint16_t port, StartStep *failedStep)
 {
     stop();
-    std::string token = newToken();
-    if (token.empty())
-        return false;
-    auto loop = std::make_unique<Loop>(*this, std::move(token), port);
-    if (!loop->start())
-        return false;
-    running = std::move(loop);
-    return true;
+    StartStep step = StartStep::MakeToken;
+    std::string token;
+    platform::SystemError error = newToken(&token);
+    if (!error) {
+        auto loop = std::make_unique<Loop>(*this, std::move(token), port);
+        error = loop->start(&step);
+        if (!error)
+            running = std::move(loop);
+    }
+    if (error && failedStep)
+        *failedStep = step;
+    return error;
 }
 
 void Server::stop()

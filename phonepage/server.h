@@ -3,6 +3,8 @@
 #include "request.h"
 #include "route.h"
 
+#include "platform/systemerror.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -67,9 +69,12 @@ public:
     // Called on the server's thread when a browser has paired. Set it before start().
     void setPairedHandler(std::function<void()> handler);
 
-    // Makes a new token, binds `port` on every IPv4 address and starts serving. False when no
-    // token could be made or the port could not be bound.
-    bool start(std::uint16_t port);
+    // The part of start() that failed.
+    enum class StartStep { MakeToken, OpenWaker, Listen };
+
+    // Makes a new token, binds `port` on every IPv4 address and starts serving. On failure
+    // nothing runs, and `failedStep`, when given, says which part failed.
+    platform::SystemError start(std::uint16_t port, StartStep *failedStep = nullptr);
     // Stops serving at once, closing every connection, and waits for the server's thread.
     void stop();
 

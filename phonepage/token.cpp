@@ -6,19 +6,20 @@
 
 namespace phonePage {
 
-std::string newToken()
+platform::SystemError newToken(std::string *token)
 {
+    token->clear();
     std::array<unsigned char, TokenBytes> secret{};
-    if (!platform::fillSecureRandom(secret.data(), secret.size()))
-        return {};
+    if (const platform::SystemError error =
+            platform::fillSecureRandom(secret.data(), secret.size()))
+        return error;
     constexpr char digits[] = "0123456789abcdef";
-    std::string token;
-    token.reserve(TokenLength);
+    token->reserve(TokenLength);
     for (const unsigned char byte : secret) {
-        token += digits[byte >> 4];
-        token += digits[byte & 0x0f];
+        *token += digits[byte >> 4];
+        *token += digits[byte & 0x0f];
     }
-    return token;
+    return {};
 }
 
 bool sameToken(std::string_view candidate, std::string_view token)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/systemerror.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -10,8 +12,9 @@ namespace phonePage {
 constexpr std::size_t TokenBytes = 16;
 constexpr std::size_t TokenLength = 2 * TokenBytes;
 
-// A fresh token from the system's secure random source, or an empty string if it failed.
-std::string newToken();
+// Puts a fresh token from the system's secure random source into `token`; on failure `token`
+// is left empty.
+platform::SystemError newToken(std::string *token);
 
 // Whether `candidate` equals `token`. The time taken depends on the lengths only, never on
 // where the first difference is, so a client cannot find the token digit by digit.

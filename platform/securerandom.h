@@ -1,12 +1,14 @@
 #pragma once
 
+#include "systemerror.h"
+
 #include <cstddef>
 
 namespace platform {
 
 // Fills `buffer` with `size` bytes from the operating system's cryptographically secure random
-// source: getrandom on Linux, BCryptGenRandom on Windows. Returns false, leaving the buffer in an
-// unspecified state, if the source fails.
-bool fillSecureRandom(void *buffer, std::size_t size);
+// source: getrandom on Linux, BCryptGenRandom on Windows. On failure the buffer is left in an
+// unspecified state.
+SystemError fillSecureRandom(void *buffer, std::size_t size);
 
 } // namespace platform

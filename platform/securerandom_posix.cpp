@@ -6,7 +6,7 @@
 
 namespace platform {
 
-bool fillSecureRandom(void *buffer, std::size_t size)
+SystemError fillSecureRandom(void *buffer, std::size_t size)
 {
     auto *bytes = static_cast<unsigned char *>(buffer);
     while (size > 0) {
@@ -16,12 +16,12 @@ bool fillSecureRandom(void *buffer, std::size_t size)
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return SystemError(errno);
         }
         bytes += got;
         size -= static_cast<std::size_t>(got);
     }
-    return true;
+    return {};
 }
 
 } // namespace platform

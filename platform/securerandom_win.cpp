@@ -3,24 +3,27 @@
 #include <windows.h>
 
 #include <bcrypt.h>
+#include <winternl.h>
 
 #include <limits>
 
 namespace platform {
 
-bool fillSecureRandom(void *buffer, std::size_t size)
+SystemError fillSecureRandom(void *buffer, std::size_t size)
 {
     auto *bytes = static_cast<unsigned char *>(buffer);
     while (size > 0) {
         const ULONG chunk = static_cast<ULONG>(
             size < std::numeric_limits<ULONG>::max() ? size : std::numeric_limits<ULONG>::max());
-        if (!BCRYPT_SUCCESS(
-                BCryptGenRandom(nullptr, bytes, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
-            return false;
+        const NTSTATUS status =
+            BCryptGenRandom(nullptr, bytes, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+        // An NTSTATUS has no text of its own in the system's message table; its Win32 code has.
+        if (!BCRYPT_SUCCESS(status))
+            return SystemError(static_cast<int>(RtlNtStatusToDosError(status)));
         bytes += chunk;
         size -= chunk;
     }
-    return true;
+    return {};
 }
 
 } // namespace platform

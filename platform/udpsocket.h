@@ -55,13 +55,12 @@ SystemError enableBroadcast(SocketHandle socket);
 SystemError connectedLocalAddress(SocketHandle socket, const char *address, std::uint16_t port,
                                   std::string *localAddress);
 
-enum class ReceiveError { None, TimedOut, TooLarge, Other };
-
-// Reads one datagram into `buffer`. Returns its length (0 to capacity), or -1 when the read
-// failed. A datagram longer than `capacity` is taken off the socket and dropped whole
-// (-1 with TooLarge), never delivered cut short. `sender` gets the IPv4 address it came from,
-// in host byte order. `error` and `sender` may be null.
-int receiveDatagram(SocketHandle socket, char *buffer, int capacity, ReceiveError *error,
+// Reads one datagram into `buffer`. Returns its length (0 to capacity), or -1 when there was
+// none to read or the read failed: the receive loop skips every such read alike, so the reason
+// is not kept. A datagram longer than `capacity` is taken off the socket and dropped whole (-1),
+// never delivered cut short. `sender`, when given, gets the IPv4 address it came from, in host
+// byte order.
+int receiveDatagram(SocketHandle socket, char *buffer, int capacity,
                     std::uint32_t *sender = nullptr);
 
 // One sendto of `length` bytes to the dotted IPv4 `address` and `port`.

@@ -82,8 +82,7 @@ SystemError connectedLocalAddress(SocketHandle socket, const char *address, std:
     return {};
 }
 
-int receiveDatagram(SocketHandle socket, char *buffer, int capacity, ReceiveError *error,
-                    std::uint32_t *senderAddress)
+int receiveDatagram(SocketHandle socket, char *buffer, int capacity, std::uint32_t *senderAddress)
 {
     sockaddr_in sender{};
     iovec part{buffer, static_cast<std::size_t>(capacity)};
@@ -94,19 +93,12 @@ int receiveDatagram(SocketHandle socket, char *buffer, int capacity, ReceiveErro
     message.msg_iovlen = 1;
 
     const ssize_t received = retryOnInterrupt([&] { return ::recvmsg(fd(socket), &message, 0); });
-
-    ReceiveError outcome = ReceiveError::None;
-    if (received < 0)
-        outcome = (errno == EAGAIN || errno == EWOULDBLOCK) ? ReceiveError::TimedOut
-                                                            : ReceiveError::Other;
-    else if (message.msg_flags & MSG_TRUNC)
-        // Linux hands over the first bytes of an oversized datagram; drop it whole instead.
-        outcome = ReceiveError::TooLarge;
-    if (error)
-        *error = outcome;
-    if (senderAddress && outcome == ReceiveError::None)
+    // Linux hands over the first bytes of an oversized datagram; drop it whole instead.
+    if (received < 0 || (message.msg_flags & MSG_TRUNC))
+        return -1;
+    if (senderAddress)
         *senderAddress = ntohl(sender.sin_addr.s_addr);
-    return outcome == ReceiveError::None ? static_cast<int>(received) : -1;
+    return static_cast<int>(received);
 }
 
 SystemError sendDatagram(SocketHandle socket, const char *address, std::uint16_t port,

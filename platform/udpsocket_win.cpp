@@ -84,34 +84,19 @@ SystemError connectedLocalAddress(SocketHandle socket, const char *address, std:
     return {};
 }
 
-int receiveDatagram(SocketHandle socket, char *buffer, int capacity, ReceiveError *error,
-                    std::uint32_t *senderAddress)
+int receiveDatagram(SocketHandle socket, char *buffer, int capacity, std::uint32_t *senderAddress)
 {
     sockaddr_in sender;
     int senderLength = sizeof sender;
+    // An oversized datagram fails with WSAEMSGSIZE, Winsock having thrown away the part that
+    // did not fit.
     const int received = recvfrom(nativeSocket(socket), buffer, capacity, 0,
                                   reinterpret_cast<sockaddr *>(&sender), &senderLength);
-    ReceiveError outcome = ReceiveError::None;
-    if (received == SOCKET_ERROR) {
-        switch (WSAGetLastError()) {
-        case WSAETIMEDOUT:
-        // While a SocketWaiter has the socket in non-blocking mode, a wake-up with nothing left
-        // to read ends here.
-        case WSAEWOULDBLOCK:
-            outcome = ReceiveError::TimedOut;
-            break;
-        case WSAEMSGSIZE: // Winsock has already thrown away the part that did not fit
-            outcome = ReceiveError::TooLarge;
-            break;
-        default:
-            outcome = ReceiveError::Other;
-        }
-    }
-    if (error)
-        *error = outcome;
-    if (senderAddress && outcome == ReceiveError::None)
+    if (received == SOCKET_ERROR)
+        return -1;
+    if (senderAddress)
         *senderAddress = ntohl(sender.sin_addr.s_addr);
-    return outcome == ReceiveError::None ? received : -1;
+    return received;
 }
 
 SystemError sendDatagram(SocketHandle socket, const char *address, std::uint16_t port,

@@ -189,7 +189,7 @@ TEST(Socket, BroadcastSocketSendsTheExactBytesToItsPort)
     platform::Event never;
     platform::SocketWaiter waiter(listener.handle, never);
     ASSERT_TRUE(waiter.wait(platform::Infinite).signalled(platform::SocketWaiter::Readable));
-    const int count = platform::receiveDatagram(listener.handle, buffer, sizeof buffer, nullptr);
+    const int count = platform::receiveDatagram(listener.handle, buffer, sizeof buffer);
     EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(count > 0 ? count : 0)), beacon);
 }
 

@@ -5,7 +5,6 @@
 
 #include <string>
 
-using platform::ReceiveError;
 using platform::SocketWaiter;
 using platform::WaitResult;
 
@@ -23,10 +22,10 @@ protected:
         ASSERT_FALSE(platform::setReceiveTimeout(receiver.handle, 50));
     }
 
-    int receive(std::string *bytes, ReceiveError *error)
+    int receive(std::string *bytes)
     {
         char buffer[512] = {};
-        const int count = platform::receiveDatagram(receiver.handle, buffer, sizeof buffer, error);
+        const int count = platform::receiveDatagram(receiver.handle, buffer, sizeof buffer);
         if (count >= 0)
             bytes->assign(buffer, static_cast<std::size_t>(count));
         return count;
@@ -55,27 +54,21 @@ TEST_F(UdpSocket, DeliversUpToTheBufferSizeAndDropsLargerDatagramsWhole)
     ASSERT_TRUE(sender.sendTo(TestPort, ""));
 
     std::string bytes;
-    ReceiveError error = ReceiveError::Other;
     awaitDatagram();
-    EXPECT_EQ(receive(&bytes, &error), 512);
-    EXPECT_EQ(error, ReceiveError::None);
+    EXPECT_EQ(receive(&bytes), 512);
     EXPECT_EQ(bytes, full);
 
     awaitDatagram();
-    EXPECT_EQ(receive(&bytes, &error), -1) << "an oversized datagram is never delivered cut short";
-    EXPECT_EQ(error, ReceiveError::TooLarge);
+    EXPECT_EQ(receive(&bytes), -1) << "an oversized datagram is never delivered cut short";
 
     awaitDatagram();
-    EXPECT_EQ(receive(&bytes, &error), 0) << "nothing of the oversized datagram is left behind";
-    EXPECT_EQ(error, ReceiveError::None);
+    EXPECT_EQ(receive(&bytes), 0) << "nothing of the oversized datagram is left behind";
 }
 
 TEST_F(UdpSocket, ReadWithNothingToReadTimesOut)
 {
     std::string bytes;
-    ReceiveError error = ReceiveError::None;
-    EXPECT_EQ(receive(&bytes, &error), -1);
-    EXPECT_EQ(error, ReceiveError::TimedOut);
+    EXPECT_EQ(receive(&bytes), -1);
 }
 
 TEST_F(UdpSocket, WaiterSeesDatagramsAndStopRequestsAndStopWins)
@@ -93,7 +86,7 @@ TEST_F(UdpSocket, WaiterSeesDatagramsAndStopRequestsAndStopWins)
 
     stop.reset();
     std::string bytes;
-    EXPECT_EQ(receive(&bytes, nullptr), 4);
+    EXPECT_EQ(receive(&bytes), 4);
     EXPECT_EQ(bytes, "ping");
 }
 

@@ -336,7 +336,8 @@ class CommandLineTest(unittest.TestCase):
                 self.assertEqual(holder.stdout.readline().strip(), "ready")
                 program = desktop.start_program_fully(args=["--phone-page"])
                 program.log.wait_for_line(
-                    f"Phone page could not be started on port {PHONE_PAGE_PORT}")
+                    f"Phone page could not be started on port {PHONE_PAGE_PORT}: "
+                    f"{os.strerror(errno.EADDRINUSE)}")
                 keys = desktop.start_key_recorder()
                 desktop.send("left")
                 self.assertEqual(kinds_and_keys(keys.take(2)), presses_and_releases("Left"))

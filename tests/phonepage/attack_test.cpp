@@ -37,7 +37,7 @@ protected:
                 commands.emplace_back(text);
             },
             limits);
-        ASSERT_TRUE(server->start(Port));
+        ASSERT_FALSE(server->start(Port));
         // Paired, as the page is before it taps.
         httplib::Client pairing("127.0.0.1", Port);
         const auto secret = pairing.Post((server->pagePath() + "pair").c_str());

@@ -32,7 +32,7 @@ protected:
                 deadlines.push_back(pressBy);
             },
             limits);
-        ASSERT_TRUE(server->start(Port));
+        ASSERT_FALSE(server->start(Port));
     }
 
     // Pairs as the page does on its first load, once; the paired page's path.
@@ -335,7 +335,7 @@ TEST_F(PhonePageServer, ARestartMakesANewTokenAndAStopClosesThePort)
     server->stop();
     EXPECT_FALSE(client.Get(firstPath.c_str())) << "still serving after the stop";
 
-    ASSERT_TRUE(server->start(Port));
+    ASSERT_FALSE(server->start(Port));
     EXPECT_NE(server->pagePath(), firstPath);
     const auto old = client.Get(firstPath.c_str());
     ASSERT_TRUE(old);
@@ -346,6 +346,16 @@ TEST_F(PhonePageServer, ATakenPortFailsTheStart)
 {
     start();
     phonePage::Server second({}, [](std::string_view, phonePage::Server::Clock::time_point) {});
-    EXPECT_FALSE(second.start(Port));
+    phonePage::Server::StartStep step = phonePage::Server::StartStep::MakeToken;
+    const platform::SystemError error = second.start(Port, &step);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(step, phonePage::Server::StartStep::Listen);
+    // The system's own words for the bind that failed. Windows refuses a port held for
+    // exclusive use with a code of its own, and Wine's texts differ from Windows'.
+    EXPECT_FALSE(error.message().empty());
+#ifndef _WIN32
+    EXPECT_EQ(error.message(), "Address already in use");
+#endif
     EXPECT_EQ(second.pagePath(), "");
+    EXPECT_EQ(second.port(), 0);
 }

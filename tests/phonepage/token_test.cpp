@@ -10,7 +10,8 @@ TEST(Token, IsFreshHexOfTheFullLength)
 {
     std::set<std::string> seen;
     for (int i = 0; i < 100; ++i) {
-        const std::string token = phonePage::newToken();
+        std::string token;
+        ASSERT_FALSE(phonePage::newToken(&token));
         ASSERT_EQ(token.size(), phonePage::TokenLength);
         EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
         seen.insert(token);

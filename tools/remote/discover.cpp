@@ -72,7 +72,7 @@ int discoverReceivers(const Invocation &invocation)
                                     static_cast<int>(std::clamp<long long>(remaining, 1, 200)));
         remoteCommands::DatagramBuffer buffer{};
         const int length = platform::receiveDatagram(socket.handle(), buffer.data(),
-                                                     static_cast<int>(buffer.size()), nullptr);
+                                                     static_cast<int>(buffer.size()));
         if (length <= 0)
             continue;
         const std::string_view address =
