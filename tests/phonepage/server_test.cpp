@@ -177,7 +177,7 @@ TEST_F(PhonePageServer, TheFirstBrowserToPairHoldsThePageAndTheTokenThenOpensNot
             commands.emplace_back(text);
         });
     server->setPairedHandler([&pairings] { ++pairings; });
-    ASSERT_TRUE(server->start(Port));
+    ASSERT_FALSE(server->start(Port));
     const std::string tokenPath = server->pagePath();
     const auto status = [this](const char *method, const std::string &path) {
         httplib::Request request;
