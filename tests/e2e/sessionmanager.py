@@ -8,7 +8,10 @@ from processes import Child, ChildOwner
 
 # Its ICE sockets are made under /tmp, so it gets an empty /tmp of its own; the program reaches
 # it by the abstract socket name it listens on as well, which lives in the network namespace.
-_PRIVATE_TMP = 'mount -t tmpfs -o mode=1777 tamblex-session-tmp /tmp && exec "$0"'
+# The executable is opened before the mount and started through that descriptor: a build tree
+# cloned under /tmp is out of sight once the empty /tmp covers it.
+_PRIVATE_TMP = ('exec 3<"$0" && mount -t tmpfs -o mode=1777 tamblex-session-tmp /tmp && '
+                'exec /proc/self/fd/3')
 
 
 class SessionManager(ChildOwner):
