@@ -75,7 +75,7 @@ test_package() {
     log "Debian package: build, check, install, run, purge"
     rm -rf build/packages
     (cd build && cpack >/dev/null)
-    (cd tests/package && python3 -m unittest -v test_debian_package)
+    (cd tests/package && PYTHONPATH=.. python3 -m unittest -v test_debian_package)
 }
 
 test_qt6() {

@@ -30,7 +30,7 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-E2E = os.path.join(HERE, "..", "tests", "e2e")
+TESTS = os.path.join(HERE, "..", "tests")  # the harness package
 
 COMMANDS = {"left": b"RemoteCommand-SendKey-VK_LEFT", "right": b"RemoteCommand-SendKey-VK_RIGHT"}
 
@@ -77,8 +77,8 @@ def measure_singles(sender, keys, count):
 
 def measure_wayland_singles(build_dir, count):
     """Single commands to a native Wayland window through the real portal, as measure_singles."""
-    from netns import NamespacePair
-    from wayland import WaylandSession
+    from harness.netns import NamespacePair
+    from harness.wayland import WaylandSession
 
     with NamespacePair() as pair, WaylandSession("bench-latency") as session:
         program = session.start_program(pair)
@@ -110,7 +110,7 @@ def measure_wayland_singles(build_dir, count):
 
 
 def measure_burst(sender, keys, count):
-    from polling import wait_until
+    from harness.polling import wait_until
     before = len(keys.events())
     sender.stdin.write(f"burst {count} right\n")
     sender.stdin.flush()
@@ -163,8 +163,8 @@ def main():
         return run_sender(args.sender)
 
     os.environ.setdefault("TAMBLEX_BUILD_DIR", os.path.abspath(args.build_dir))
-    sys.path.insert(0, E2E)
-    from desktop import Desktop
+    sys.path.insert(0, TESTS)
+    from harness.desktop import Desktop
 
     with Desktop("bench-latency") as desktop:
         program = desktop.start_program()

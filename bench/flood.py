@@ -26,7 +26,7 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-E2E = os.path.join(HERE, "..", "tests", "e2e")
+TESTS = os.path.join(HERE, "..", "tests")  # the harness package
 
 JUNK = bytes(ord("a") + i % 26 for i in range(500))
 RIGHT = b"RemoteCommand-SendKey-VK_RIGHT"
@@ -81,8 +81,8 @@ def wait_quiet(program, keys, log_path, quiet_seconds=3.0, limit=600):
 
 
 def flood(kind, args):
-    from desktop import Desktop
-    from processes import resident_kb
+    from harness.desktop import Desktop
+    from harness.processes import resident_kb
 
     with Desktop(f"bench-flood-{kind}") as desktop:
         program = desktop.start_program_fully()
@@ -130,7 +130,7 @@ def main():
         return run_sender(host, kind, float(seconds), int(after))
 
     os.environ.setdefault("TAMBLEX_BUILD_DIR", os.path.abspath(args.build_dir))
-    sys.path.insert(0, E2E)
+    sys.path.insert(0, TESTS)
     results = {kind: flood(kind, args) for kind in ("junk", "valid")}
 
     print(f"Flood of {args.seconds:g} s from the controller namespace, then {args.after} Left "

@@ -30,7 +30,8 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-E2E = os.path.join(HERE, "..", "tests", "e2e")
+TESTS = os.path.join(HERE, "..", "tests")  # the harness package
+E2E = os.path.join(TESTS, "e2e")  # the phone page test modules this reuses
 MIB = 1024 * 1024
 
 
@@ -50,7 +51,7 @@ def attacks(page, seconds):
 
 
 def measure(name, args):
-    from processes import resident_kb
+    from harness.processes import resident_kb
     from test_phone_page_attacks import MemoryPeak, PageUnderAttack
 
     page = PageUnderAttack(f"bench-page-{name}")
@@ -103,7 +104,7 @@ def main():
     os.environ.setdefault("TAMBLEX_BUILD_DIR", os.path.abspath(args.build_dir))
     if args.program:
         os.environ["TAMBLEX_PROGRAM"] = os.path.abspath(args.program)
-    sys.path.insert(0, E2E)
+    sys.path[:0] = [TESTS, E2E]
     names = ["idle", "headers", "line", "chunked", "ranges", "slow", "taps"]
     results = {name: measure(name, args) for name in names}
 

@@ -29,7 +29,8 @@ import time
 from e2e_latency import measure_singles, percentile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-E2E = os.path.join(HERE, "..", "tests", "e2e")
+TESTS = os.path.join(HERE, "..", "tests")  # the harness package
+E2E = os.path.join(TESTS, "e2e")  # the phone page test modules this reuses
 PORT = 19619
 BARE_PORT = 19620
 PAGE = os.path.join(HERE, "..", "phonepage", "web", "index.html")
@@ -108,11 +109,11 @@ def main():
     args = parser.parse_args()
 
     os.environ.setdefault("TAMBLEX_BUILD_DIR", os.path.abspath(args.build_dir))
-    sys.path.insert(0, E2E)
-    from desktop import Desktop
-    from qrcodes import decode_qr_codes
+    sys.path[:0] = [TESTS, E2E]
+    from harness.desktop import Desktop
+    from harness.qrcodes import decode_qr_codes
     from test_phone_page import window_screenshot
-    from polling import wait_until
+    from harness.polling import wait_until
 
     with Desktop("bench-phone-latency") as desktop:
         program = desktop.start_program_fully(args=[f"--phone-page={PORT}"])

@@ -10,9 +10,9 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests"))  # the harness package
 
-from xdisplay import VirtualDisplay  # noqa: E402
+from harness.xdisplay import VirtualDisplay  # noqa: E402
 
 
 def main():

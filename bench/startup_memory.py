@@ -27,7 +27,7 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-E2E = os.path.join(HERE, "..", "tests", "e2e")
+TESTS = os.path.join(HERE, "..", "tests")  # the harness package
 
 SETUPS = [
     ("as started by a user", {}),
@@ -37,9 +37,9 @@ IDLE_TARGET_MB = 35
 
 
 def measure_once(desktop, env, flood):
-    import config
-    from polling import wait_until
-    from processes import resident_kb
+    from harness import config
+    from harness.polling import wait_until
+    from harness.processes import resident_kb
     from test_flood import FLOOD_SENDER
 
     beacons = desktop.capture(config.BEACON_PORT)
@@ -79,8 +79,8 @@ def main():
     args = parser.parse_args()
 
     os.environ.setdefault("TAMBLEX_BUILD_DIR", os.path.abspath(args.build_dir))
-    sys.path.insert(0, E2E)
-    from desktop import Desktop
+    sys.path.insert(0, TESTS)
+    from harness.desktop import Desktop
 
     print(f"{'set-up':42} {'-> Service started':>18} {'-> window mapped':>16} "
           f"{'idle RSS':>10} {'after flood':>11}")

@@ -4,9 +4,9 @@ heard in the controller namespace: exact bytes on the wire, and tamblex-remote d
 import subprocess
 import unittest
 
-import config
-from netns import NamespacePair
-from network import DatagramCapture
+from harness import config
+from harness.netns import NamespacePair
+from harness.network import DatagramCapture
 
 
 class BeaconAcrossNamespacesTest(unittest.TestCase):

@@ -5,9 +5,9 @@ follows the network while the program runs. Without a route there is nothing to 
 import subprocess
 import unittest
 
-import config
-from desktop import Desktop
-from polling import wait_until
+from harness import config
+from harness.desktop import Desktop
+from harness.polling import wait_until
 
 # A container bridge and its usual address, beside the LAN interface.
 BRIDGE_ADDRESS = "172.17.0.1"

@@ -5,10 +5,10 @@ the commands taken in fits its column. The screenshots stay in build/e2e/display
 import os
 import unittest
 
-from desktop import Desktop
-from network import set_pc_address
-from polling import wait_until
-from textbands import light_column_runs, light_row_bands, runs_after_widest_gap
+from harness.desktop import Desktop
+from harness.network import set_pc_address
+from harness.polling import wait_until
+from harness.textbands import light_column_runs, light_row_bands, runs_after_widest_gap
 
 # The longest dotted address, and a long host name, both of characters that stand apart in common
 # fonts at any scale (letters such as "ct" may touch), so that each one is a run of light columns

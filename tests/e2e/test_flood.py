@@ -4,9 +4,9 @@ where it was, it keeps running, and it carries out the next command once the flo
 import sys
 import unittest
 
-from desktop import Desktop
-from polling import wait_until
-from processes import resident_kb
+from harness.desktop import Desktop
+from harness.polling import wait_until
+from harness.processes import resident_kb
 
 FLOOD_DATAGRAMS = 2_000_000
 # Without a bound the program keeps a queued event for every datagram it has not logged yet,

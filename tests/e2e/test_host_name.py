@@ -3,7 +3,7 @@ in the PC namespace's own UTS namespace (the window's host field shows the text 
 
 import unittest
 
-from desktop import Desktop
+from harness.desktop import Desktop
 
 # Sets the UTS namespace's host name (which `hostname` refuses for anything but ASCII letters,
 # digits and hyphens; the kernel takes any bytes) and runs the program.

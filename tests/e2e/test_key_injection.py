@@ -3,8 +3,8 @@
 import random
 import unittest
 
-from desktop import Desktop
-from keys import kinds_and_keys, presses_and_releases
+from harness.desktop import Desktop
+from harness.keys import kinds_and_keys, presses_and_releases
 
 LEFT = b"RemoteCommand-SendKey-VK_LEFT"
 KEYSYMS = {"left": "Left", "right": "Right", "prev": "XF86AudioPrev", "next": "XF86AudioNext"}

@@ -5,7 +5,7 @@ integration in the environment."""
 import os
 import unittest
 
-from desktop import Desktop
+from harness.desktop import Desktop
 
 # Qt 5 sets up the GLX integration as it connects to the X server; Qt 6 only once a window asks
 # for OpenGL, so there even the user's setting loads nothing at idle.

@@ -7,9 +7,9 @@ import signal
 import time
 import unittest
 
-from desktop import Desktop
-from keys import kinds_and_keys, presses_and_releases
-from polling import DEFAULT_TIMEOUT, wait_until
+from harness.desktop import Desktop
+from harness.keys import kinds_and_keys, presses_and_releases
+from harness.polling import DEFAULT_TIMEOUT, wait_until
 
 # A datagram of junk as long as a datagram may be: its line is among the longest the program
 # writes.

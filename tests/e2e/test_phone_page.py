@@ -9,13 +9,12 @@ import errno
 import subprocess
 import unittest
 
-import config
-from desktop import Desktop
-from keys import kinds_and_keys, presses_and_releases
-from polling import wait_until
-from program import MAIN_WINDOW_MIN_SIZE
-from qrcodes import decode_qr_codes
-from textbands import light_row_bands, lines_below_tallest
+from harness.desktop import Desktop
+from harness.keys import kinds_and_keys, presses_and_releases
+from harness.polling import wait_until
+from harness.program import MAIN_WINDOW_MIN_SIZE
+from harness.qrcodes import decode_qr_codes
+from harness.textbands import light_row_bands, lines_below_tallest
 
 PHONE_PAGE_PORT = 19619
 # The buttons of the page and the keys they press.

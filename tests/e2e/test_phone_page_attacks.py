@@ -14,12 +14,11 @@ import threading
 import time
 import unittest
 
-import config
-from desktop import Desktop
-from keys import kinds_and_keys, presses_and_releases
-from polling import wait_until
-from processes import resident_kb
-from qrcodes import decode_qr_codes
+from harness.desktop import Desktop
+from harness.keys import kinds_and_keys, presses_and_releases
+from harness.polling import wait_until
+from harness.processes import resident_kb
+from harness.qrcodes import decode_qr_codes
 from test_phone_page import PHONE_PAGE_PORT, window_screenshot
 
 ATTACKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pageattack.py")

@@ -7,8 +7,8 @@ import os
 import shutil
 import unittest
 
-import config
-from desktop import Desktop
+from harness import config
+from harness.desktop import Desktop
 
 MARKER = "probe-plugin-loaded"  # what the probe leaves in the current directory once loaded
 

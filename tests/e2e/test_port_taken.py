@@ -2,8 +2,8 @@
 
 import unittest
 
-import config
-from desktop import Desktop
+from harness import config
+from harness.desktop import Desktop
 
 
 class PortTakenTest(unittest.TestCase):

@@ -6,10 +6,10 @@ import subprocess
 import sys
 import unittest
 
-import config
-from netns import NamespacePair
-from network import DatagramCapture, escape_payload
-from polling import wait_until
+from harness import config
+from harness.netns import NamespacePair
+from harness.network import DatagramCapture, escape_payload
+from harness.polling import wait_until
 
 ISOLATED = os.path.join(config.HERE, "..", "netns", "isolated.sh")
 

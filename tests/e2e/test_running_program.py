@@ -6,12 +6,10 @@ import pwd
 import signal
 import unittest
 
-import config
-from desktop import Desktop
-from polling import wait_until
-from program import main_windows
-
-STARTUP_LINES = ["Processing thread started", "Receiver initialized", "Host name: tamblex-pc"]
+from harness import config
+from harness.desktop import Desktop
+from harness.polling import wait_until
+from harness.program import STARTUP_LINES, main_windows
 
 
 def setUpModule():

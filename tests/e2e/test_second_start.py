@@ -7,9 +7,9 @@ import os
 import subprocess
 import unittest
 
-from desktop import Desktop
-from polling import wait_until
-from tray import choose_from_menu
+from harness.desktop import Desktop
+from harness.polling import wait_until
+from harness.tray import choose_from_menu
 
 # A user other than the program's (root), and the program's name as a squatter's argv[0].
 OTHER_USER = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]

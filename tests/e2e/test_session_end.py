@@ -5,10 +5,10 @@ exit code 0 when the session manager tells it to."""
 
 import unittest
 
-from desktop import Desktop
-from polling import wait_until
-from sessionmanager import SessionManager
-from tray import choose_from_menu
+from harness.desktop import Desktop
+from harness.polling import wait_until
+from harness.sessionmanager import SessionManager
+from harness.tray import choose_from_menu
 
 SM_RESTART_NEVER = 3  # RestartStyleHint
 

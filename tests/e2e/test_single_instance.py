@@ -5,9 +5,8 @@ import os
 import subprocess
 import unittest
 
-import config
-from desktop import Desktop
-from netns import NamespacePair
+from harness.desktop import Desktop
+from harness.netns import NamespacePair
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PLANTED_TMP = os.path.join(HERE, "planted_tmp.sh")

@@ -10,10 +10,10 @@ import unittest
 
 import dbus
 
-import config
-from desktop import Desktop
-from polling import wait_until
-from statusnotifier import DBUSMENU, ITEM, PROPERTIES, SessionBus, StatusNotifierWatcher
+from harness import config
+from harness.desktop import Desktop
+from harness.polling import wait_until
+from harness.statusnotifier import DBUSMENU, ITEM, PROPERTIES, SessionBus, StatusNotifierWatcher
 
 
 def menu_entries(menu):

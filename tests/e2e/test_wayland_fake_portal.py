@@ -12,11 +12,11 @@ import unittest
 
 import dbus
 
-import config
-from netns import NamespacePair
-from network import send_from_controller
-from statusnotifier import DBUSMENU, ITEM, PROPERTIES, StatusNotifierWatcher
-from wayland import LEFT, RIGHT, WaylandSession
+from harness import config
+from harness.netns import NamespacePair
+from harness.network import send_from_controller
+from harness.statusnotifier import DBUSMENU, ITEM, PROPERTIES, StatusNotifierWatcher
+from harness.wayland import LEFT, RIGHT, WaylandSession
 
 KEYS_ON = "Keys are on: remote desktop session started"
 REFUSED = "Keys are off: not permitted (the request was declined or its dialog closed)"

@@ -7,10 +7,9 @@ presses and releases at a native Wayland window, in order."""
 import random
 import unittest
 
-import config  # noqa: F401  (puts tests/netns on the module path)
-from netns import NamespacePair
-from network import send_from_controller
-from wayland import LEFT, NEXT, PREV, RIGHT, WaylandSession
+from harness.netns import NamespacePair
+from harness.network import send_from_controller
+from harness.wayland import LEFT, NEXT, PREV, RIGHT, WaylandSession
 
 KEYSYMS = {"left": LEFT, "right": RIGHT, "prev": PREV, "next": NEXT}
 COMMAND = b"RemoteCommand-SendKey-VK_LEFT"

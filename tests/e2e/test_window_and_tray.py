@@ -5,11 +5,11 @@ import os
 import shutil
 import unittest
 
-import config
-from desktop import Desktop
-from polling import wait_until
-from tray import choose_from_menu, click_icon
-from xwindows import WindowTree, focus, press_keys
+from harness import config
+from harness.desktop import Desktop
+from harness.polling import wait_until
+from harness.tray import choose_from_menu, click_icon
+from harness.xwindows import WindowTree, focus, press_keys
 
 
 def setUpModule():

@@ -3,7 +3,8 @@ validators and lintian; `apt-get install ./<file>.deb` puts a program in /usr/bi
 presses keys and announces itself; a purge leaves none of its files behind.
 
 Installs into the machine's /usr, so it runs as root on a CI machine, from dev.sh's test command
-(or by hand: TAMBLEX_DEB=build/packages/<file>.deb python3 -m unittest -v test_debian_package).
+(or by hand, in this folder: TAMBLEX_DEB=build/packages/<file>.deb PYTHONPATH=.. python3 -m unittest -v
+test_debian_package).
 """
 
 import glob
@@ -12,20 +13,16 @@ import shlex
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-E2E = os.path.join(HERE, "..", "e2e")
-sys.path.insert(0, E2E)
 # The end-to-end harness runs the installed executables; its own helpers stay in the build tree.
 os.environ["TAMBLEX_PROGRAM"] = "/usr/bin/tamblex-slideshow-controller"
 os.environ["TAMBLEX_REMOTE"] = "/usr/bin/tamblex-remote"
 
-import config  # noqa: E402
-from desktop import Desktop  # noqa: E402
-from keys import kinds_and_keys, presses_and_releases  # noqa: E402
+from harness import config  # noqa: E402
+from harness.desktop import Desktop  # noqa: E402
+from harness.keys import kinds_and_keys, presses_and_releases  # noqa: E402
 
 PACKAGE = "tamblex-slideshow-controller"
 APP_ID = "invalid.tamblex.SlideshowController"

@@ -3,8 +3,8 @@ window to the tray as a person does."""
 
 import os
 
-from winestage import HELPERS_DIR  # first: it puts tests/e2e on the module path
-from polling import wait_until  # noqa: E402  (tests/e2e)
+from harness.polling import wait_until
+from winestage import HELPERS_DIR
 
 PROBE = os.path.join(HELPERS_DIR, "tamblex-wine-windowprobe.exe")
 

@@ -16,21 +16,16 @@ import contextlib
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-# After this folder, whose test modules may share a name with those of tests/e2e.
-sys.path.append(os.path.join(HERE, "..", "e2e"))
-sys.path.append(os.path.join(HERE, "..", "netns"))
+from harness.netns import NamespacePair
+from harness.network import DatagramCapture, send_from_controller
+from harness.polling import wait_until
+from harness.processes import Child, ChildOwner
+from harness.xdisplay import VirtualDisplay
+from harness.xwindows import WindowTree
 
-import config  # noqa: E402  (tests/e2e: the Linux tamblex-remote, ports, the beacon prefix)
-from netns import NamespacePair  # noqa: E402
-from network import DatagramCapture, send_from_controller  # noqa: E402
-from polling import wait_until  # noqa: E402
-from processes import Child, ChildOwner  # noqa: E402
-from xdisplay import VirtualDisplay  # noqa: E402
-from xwindows import WindowTree  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 MINGW_BUILD_DIR = os.path.abspath(os.environ.get(
     "TAMBLEX_MINGW_BUILD_DIR", os.path.join(HERE, "..", "..", "build-mingw")))
@@ -42,9 +37,6 @@ ARTIFACTS = os.path.join(MINGW_BUILD_DIR, "wine-e2e")
 DESKTOP_NAME = "tamblex"
 DESKTOP_SIZE = (1024, 700)  # on the 1024x768 screen, at its top left corner
 PROGRAM_TITLE = "Tamblex Slideshow Controller"
-
-# The program's lines in the debugger output as it starts, before any datagram.
-STARTUP_LINES = ["Processing thread started", "Receiver initialized", "Host name: tamblex-pc"]
 
 
 def windows_path(path):

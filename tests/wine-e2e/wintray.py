@@ -3,8 +3,8 @@
 Wine draws the tray icons into its taskbar, which is part of the desktop's X window: the icon is
 found as what is drawn at the taskbar's right end, where nothing else is."""
 
-from polling import wait_until
-from xwindows import WindowTree, click
+from harness.polling import wait_until
+from harness.xwindows import WindowTree, click
 
 # The right end of the taskbar along the bottom of the desktop, where the tray sits.
 TRAY_REGION_SIZE = (100, 20)

@@ -6,11 +6,9 @@ in build-mingw/wine-e2e/window-<percent>.png."""
 
 import unittest
 
-from winestage import Stage, wait_until  # first: it puts tests/e2e on the path
-
-from network import set_pc_address  # noqa: E402  (tests/e2e)
-from textbands import (light_column_runs, light_row_runs,  # noqa: E402
-                       runs_after_widest_gap)
+from harness.network import set_pc_address
+from harness.textbands import light_column_runs, light_row_runs, runs_after_widest_gap
+from winestage import Stage, wait_until
 
 ADDRESS = "192.168.100.123"
 # A long host name of the characters that stand apart in the address's font at every scale

@@ -4,8 +4,8 @@ import os
 import time
 from dataclasses import dataclass
 
-import config
-from processes import Child, ChildOwner
+from harness import config
+from harness.processes import Child, ChildOwner
 
 
 @dataclass(frozen=True)

@@ -77,7 +77,7 @@ class InstallerTest(unittest.TestCase):
         self.install()
 
         self.assertEqual(files_below(install_dir), sorted(files_below(DIST_DIR) + ["uninstall.exe"]))
-        # The notices as the build wrote them (test_notices checks what they hold).
+        # The notices as the build wrote them (test_wine_notices checks what they hold).
         with open(os.path.join(install_dir, "THIRD-PARTY-NOTICES.txt"), "rb") as installed, \
                 open(os.path.join(DIST_DIR, "THIRD-PARTY-NOTICES.txt"), "rb") as deployed:
             self.assertEqual(installed.read(), deployed.read())

@@ -6,14 +6,13 @@ import os
 import re
 import unittest
 
-from winestage import DESKTOP_SIZE, shared_stage, wait_until  # first: it puts tests/e2e on path
+from harness.browser import Browser  # Chromium in the controller namespace
+from harness.qrcodes import decode_qr_codes
+from harness.screenpicture import PICTURE_WIDTH, SAMPLE_PICTURE, near
+from harness.textbands import light_row_bands, lines_below_tallest
+from winestage import DESKTOP_SIZE, shared_stage, wait_until
 from winkeys import (VK_B, VK_ESCAPE, VK_F5, VK_LEFT, VK_MEDIA_NEXT_TRACK, VK_MEDIA_PREV_TRACK,
                      VK_RIGHT, presses)
-
-from browser import Browser  # noqa: E402  (tests/e2e: Chromium in the controller namespace)
-from qrcodes import decode_qr_codes  # noqa: E402
-from textbands import light_row_bands, lines_below_tallest  # noqa: E402
-from screenpicture import PICTURE_WIDTH, SAMPLE_PICTURE, near  # noqa: E402
 
 PHONE_PAGE_PORT = 19619
 BUTTON_KEYS = {"next": VK_RIGHT, "prev": VK_LEFT, "track-prev": VK_MEDIA_PREV_TRACK,

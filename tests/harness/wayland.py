@@ -15,9 +15,9 @@ import signal
 import subprocess
 import tempfile
 
-import config
-from polling import wait_until
-from processes import Child, ChildOwner
+from harness import config
+from harness.polling import wait_until
+from harness.processes import Child, ChildOwner
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WAYLAND_DISPLAY = "tbx-wl"

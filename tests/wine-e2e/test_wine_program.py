@@ -1,12 +1,14 @@
 """The deployed Windows program under Wine, driven from the controller namespace as a phone
 would: keys into a focused window, the beacon, the debugger output, its window and tray icon,
 and Quit from the tray menu. A refused second start, which brings the program's window to the
-front, is in test_second_start."""
+front, is in test_wine_second_start."""
 
 import os
 import unittest
 
-from winestage import STARTUP_LINES, config, shared_stage
+from harness import config
+from harness.program import STARTUP_LINES
+from winestage import shared_stage
 from winkeys import VK_LEFT, VK_MEDIA_NEXT_TRACK, VK_MEDIA_PREV_TRACK, VK_RIGHT, presses
 from wintray import TrayIcon
 

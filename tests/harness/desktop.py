@@ -5,13 +5,13 @@ reverse order on close, whatever state the test left it in."""
 import contextlib
 import os
 
-import config
-from browser import Browser
-from keys import KeyRecorder
-from netns import NamespacePair
-from network import DatagramCapture, send_from_controller
-from program import Program
-from xdisplay import SCREEN, TrayHost, VirtualDisplay
+from harness import config
+from harness.browser import Browser
+from harness.keys import KeyRecorder
+from harness.netns import NamespacePair
+from harness.network import DatagramCapture, send_from_controller
+from harness.program import Program
+from harness.xdisplay import SCREEN, TrayHost, VirtualDisplay
 
 
 class Desktop:

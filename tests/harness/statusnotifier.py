@@ -14,7 +14,7 @@ import shutil
 import sys
 import tempfile
 
-from processes import Child, ChildOwner
+from harness.processes import Child, ChildOwner
 
 WATCHER = "org.kde.StatusNotifierWatcher"
 WATCHER_PATH = "/StatusNotifierWatcher"

@@ -5,8 +5,8 @@ import subprocess
 import sys
 from dataclasses import dataclass
 
-import config
-from processes import Child, ChildOwner
+from harness import config
+from harness.processes import Child, ChildOwner
 
 
 def escape_payload(payload: bytes) -> str:

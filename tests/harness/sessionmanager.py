@@ -3,8 +3,8 @@ program through the end of a session over XSMP as a desktop's session manager do
 
 import os
 
-import config
-from processes import Child, ChildOwner
+from harness import config
+from harness.processes import Child, ChildOwner
 
 # Its ICE sockets are made under /tmp, so it gets an empty /tmp of its own; the program reaches
 # it by the abstract socket name it listens on as well, which lives in the network namespace.

@@ -11,7 +11,7 @@ program what Windows gives it."""
 import os
 import unittest
 
-from test_installer import PRODUCT, installer_path
+from test_wine_installer import PRODUCT, installer_path
 from winestage import PROGRAM_EXE, NamespacePair, Stage, wait_until
 
 USER = "Zoë Ångström"

@@ -1,9 +1,9 @@
 """Using the program's tray entry with the pointer, as a user does."""
 
-import config
-from program import is_main_window_size
-from polling import wait_until
-from xwindows import WindowTree, click, press_keys
+from harness import config
+from harness.program import is_main_window_size
+from harness.polling import wait_until
+from harness.xwindows import WindowTree, click, press_keys
 
 # Where the entries sit in the tray menu (About, Third-party notices, About Qt, a separator, Quit),
 # as parts of its height: four entries of one height and a thin separator.

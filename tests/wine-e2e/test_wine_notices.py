@@ -1,6 +1,6 @@
 """The third-party notices travel with the Windows program: the deployed folder and the zip hold
 THIRD-PARTY-NOTICES.txt, with the notice and licence of each part the program ships or compiles
-in (the installer's copy is checked by test_installer), and the tray menu opens them."""
+in (the installer's copy is checked by test_wine_installer), and the tray menu opens them."""
 
 import glob
 import os
@@ -9,7 +9,7 @@ import zipfile
 
 from winestage import DIST_DIR, MINGW_BUILD_DIR, WindowTree, shared_stage, wait_until
 from wintray import TrayIcon
-from xwindows import press_keys
+from harness.xwindows import press_keys
 
 NOTICES = "THIRD-PARTY-NOTICES.txt"
 

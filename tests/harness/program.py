@@ -3,11 +3,14 @@
 import os
 import tempfile
 
-import config
-from polling import wait_until
-from processes import Child, ChildOwner
-from xwindows import WindowTree, is_viewable
+from harness import config
+from harness.polling import wait_until
+from harness.processes import Child, ChildOwner
+from harness.xwindows import WindowTree, is_viewable
 
+# The program's first lines in its log (stderr, or the debugger output on Windows) as it starts,
+# before any datagram.
+STARTUP_LINES = ["Processing thread started", "Receiver initialized", "Host name: tamblex-pc"]
 # The main window's minimum size; the notice box is smaller.
 MAIN_WINDOW_MIN_SIZE = (490, 550)
 # In the main window: the right part of the address and host-name fields, past their labels.

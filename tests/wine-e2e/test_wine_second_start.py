@@ -4,11 +4,11 @@ receiving."""
 
 import unittest
 
-from winestage import shared_stage  # first: it puts tests/e2e on the module path
-from polling import wait_until  # noqa: E402  (tests/e2e)
-from windowprobe import hide_to_tray, probe  # noqa: E402
-from winkeys import VK_LEFT, presses  # noqa: E402
-from wintray import TrayIcon  # noqa: E402
+from harness.polling import wait_until
+from windowprobe import hide_to_tray, probe
+from winestage import shared_stage
+from winkeys import VK_LEFT, presses
+from wintray import TrayIcon
 
 
 def setUpModule():

@@ -4,8 +4,8 @@ import json
 import os
 import subprocess
 
-import config
-from processes import Child, ChildOwner
+from harness import config
+from harness.processes import Child, ChildOwner
 
 # Debian's python3, where python3-selenium lives, whatever python runs the tests.
 SYSTEM_PYTHON = "/usr/bin/python3"

@@ -7,8 +7,8 @@ in /tmp/.X11-unix, which a network namespace does not hide.
 import os
 import subprocess
 
-from polling import wait_until
-from processes import Child
+from harness.polling import wait_until
+from harness.processes import Child
 
 SCREEN = "1024x768x24"
 
@@ -105,7 +105,7 @@ class TrayHost:
                              "--SetDockType", "false", "--SetPartialStrut", "false"],
                             stream="stderr", env=env,
                             log_path=os.path.join(self.display.log_dir, "trayer.log"))
-        from xwindows import WindowTree
+        from harness.xwindows import WindowTree
         self.window = wait_until(
             lambda: WindowTree(self.display).find_one(wm_class="trayer", instance="panel",
                                                       viewable=True),

@@ -4,10 +4,8 @@ ctest sets each path; by hand it is enough to point TAMBLEX_BUILD_DIR at a build
 """
 
 import os
-import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "netns"))
 
 BUILD_DIR = os.environ.get("TAMBLEX_BUILD_DIR", os.path.join(HERE, "..", "..", "build"))
 

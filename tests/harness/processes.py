@@ -6,7 +6,7 @@ import subprocess
 import threading
 import time
 
-from polling import DEFAULT_TIMEOUT
+from harness.polling import DEFAULT_TIMEOUT
 
 
 class LineCollector:
