@@ -31,7 +31,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TESTS = os.path.join(HERE, "..", "tests")  # the harness package
-E2E = os.path.join(TESTS, "e2e")  # the phone page test modules this reuses
+E2E = os.path.join(TESTS, "e2e")  # the phone page's attacks, which this measures
 MIB = 1024 * 1024
 
 

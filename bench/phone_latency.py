@@ -30,7 +30,6 @@ from e2e_latency import measure_singles, percentile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TESTS = os.path.join(HERE, "..", "tests")  # the harness package
-E2E = os.path.join(TESTS, "e2e")  # the phone page test modules this reuses
 PORT = 19619
 BARE_PORT = 19620
 PAGE = os.path.join(HERE, "..", "phonepage", "web", "index.html")
@@ -109,11 +108,11 @@ def main():
     args = parser.parse_args()
 
     os.environ.setdefault("TAMBLEX_BUILD_DIR", os.path.abspath(args.build_dir))
-    sys.path[:0] = [TESTS, E2E]
+    sys.path.insert(0, TESTS)
     from harness.desktop import Desktop
     from harness.qrcodes import decode_qr_codes
-    from test_phone_page import window_screenshot
     from harness.polling import wait_until
+    from harness.program import window_screenshot
 
     with Desktop("bench-phone-latency") as desktop:
         program = desktop.start_program_fully(args=[f"--phone-page={PORT}"])

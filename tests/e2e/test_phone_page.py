@@ -9,14 +9,14 @@ import errno
 import subprocess
 import unittest
 
+from harness.config import PHONE_PAGE_PORT
 from harness.desktop import Desktop
 from harness.keys import kinds_and_keys, presses_and_releases
 from harness.polling import wait_until
-from harness.program import MAIN_WINDOW_MIN_SIZE
+from harness.program import MAIN_WINDOW_MIN_SIZE, window_screenshot
 from harness.qrcodes import decode_qr_codes
 from harness.textbands import light_row_bands, lines_below_tallest
 
-PHONE_PAGE_PORT = 19619
 # The buttons of the page and the keys they press.
 BUTTON_KEYS = {"next": "Right", "prev": "Left", "track-prev": "XF86AudioPrev",
                "track-next": "XF86AudioNext"}
@@ -30,16 +30,6 @@ SHOW_BUTTONS = {"start": ("Start slideshow", "F5"), "black": ("Black screen", "b
 PORTRAIT = (390, 844)
 LANDSCAPE = (844, 390)
 CODE_COLUMN = (MAIN_WINDOW_MIN_SIZE[0] // 2 - 10, MAIN_WINDOW_MIN_SIZE[1])
-
-
-def window_screenshot(display, window, path):
-    x, y = window.x, window.y
-    width, height = MAIN_WINDOW_MIN_SIZE[0] + 10, MAIN_WINDOW_MIN_SIZE[1] + 8
-    shot = display.tool(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}",
-                         "+repage", path])
-    if shot.returncode != 0:
-        raise RuntimeError(f"screen capture failed: {shot.stderr}")
-    return path
 
 
 class PhonePageTest(unittest.TestCase):

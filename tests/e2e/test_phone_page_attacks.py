@@ -14,12 +14,13 @@ import threading
 import time
 import unittest
 
+from harness.config import PHONE_PAGE_PORT
 from harness.desktop import Desktop
 from harness.keys import kinds_and_keys, presses_and_releases
 from harness.polling import wait_until
+from harness.program import window_screenshot
 from harness.processes import resident_kb
 from harness.qrcodes import decode_qr_codes
-from test_phone_page import PHONE_PAGE_PORT, window_screenshot
 
 ATTACKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pageattack.py")
 # The most an attack is allowed to send: without limits on the request this much arrives

@@ -6,11 +6,12 @@ import os
 import re
 import unittest
 
+from harness.config import PHONE_PAGE_PORT
 from harness.desktop import Desktop
 from harness.keys import kinds_and_keys, presses_and_releases
 from harness.polling import wait_until
+from harness.program import window_screenshot
 from harness.qrcodes import decode_qr_codes
-from test_phone_page import PHONE_PAGE_PORT, window_screenshot
 from harness.tray import choose_from_menu
 
 KEY_PATH = r"/[0-9a-f]{32}/"

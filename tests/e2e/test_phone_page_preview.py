@@ -5,12 +5,13 @@ the test knows; the page's picture must show it, and the next colour once it cha
 import os
 import unittest
 
+from harness.config import PHONE_PAGE_PORT
 from harness.desktop import Desktop
 from harness.keys import kinds_and_keys, presses_and_releases
 from harness.polling import wait_until
+from harness.program import window_screenshot
 from harness.qrcodes import decode_qr_codes
 from harness.screenpicture import GREEN, PICTURE_MAX_BYTES, PICTURE_WIDTH, RED, SAMPLE_PICTURE, near
-from test_phone_page import PHONE_PAGE_PORT, window_screenshot
 from harness.tray import choose_nth_from_menu
 
 

@@ -28,6 +28,7 @@ PROGRAM_INSTANCE = os.path.basename(PROGRAM)  # the X resource name of its windo
 BEACON_PREFIX = b"VezoruRovorir-Receiver-"
 COMMAND_PORT = 19617
 BEACON_PORT = 19618
+PHONE_PAGE_PORT = 19619  # the phone page's port the tests ask for
 
 
 def artifact_dir(name):

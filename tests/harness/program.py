@@ -111,3 +111,14 @@ class Program(ChildOwner):
 
     def wait_tray_icon(self, tray, timeout=30.0):
         return wait_until(lambda: self.tray_icon(tray), "the tray icon to be embedded", timeout)
+
+
+def window_screenshot(display, window, path):
+    """A screenshot of the main window at its minimum size, with its frame, saved to `path`."""
+    x, y = window.x, window.y
+    width, height = MAIN_WINDOW_MIN_SIZE[0] + 10, MAIN_WINDOW_MIN_SIZE[1] + 8
+    shot = display.tool(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}",
+                         "+repage", path])
+    if shot.returncode != 0:
+        raise RuntimeError(f"screen capture failed: {shot.stderr}")
+    return path

@@ -7,6 +7,7 @@ import re
 import unittest
 
 from harness.browser import Browser  # Chromium in the controller namespace
+from harness.config import PHONE_PAGE_PORT
 from harness.qrcodes import decode_qr_codes
 from harness.screenpicture import PICTURE_WIDTH, SAMPLE_PICTURE, near
 from harness.textbands import light_row_bands, lines_below_tallest
@@ -14,7 +15,6 @@ from winestage import DESKTOP_SIZE, shared_stage, wait_until
 from winkeys import (VK_B, VK_ESCAPE, VK_F5, VK_LEFT, VK_MEDIA_NEXT_TRACK, VK_MEDIA_PREV_TRACK,
                      VK_RIGHT, presses)
 
-PHONE_PAGE_PORT = 19619
 BUTTON_KEYS = {"next": VK_RIGHT, "prev": VK_LEFT, "track-prev": VK_MEDIA_PREV_TRACK,
                "track-next": VK_MEDIA_NEXT_TRACK, "start": VK_F5, "black": VK_B,
                "end": VK_ESCAPE}
