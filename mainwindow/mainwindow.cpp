@@ -5,8 +5,8 @@
 #include "commandstatus.h"
 
 #include "log/logline.h"
+#include "net/commandqueue.h"
 #include "net/socketendpoint.h"
-#include "net/workerthread.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -24,7 +24,18 @@ constexpr int ReceiveStartDelayMs = 500;
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent, Qt::WindowFlags()), ui(new Ui::MainWindow()),
-      receiver(new SocketEndpoint()), processingThread(new WorkerThread()),
+      receiver(new SocketEndpoint()),
+      commands(new CommandQueue(
+          [this](remoteCommands::Command command, std::optional<std::uint32_t> sender) {
+              handleCommand(command, sender);
+          },
+          [this](int stale) {
+              QMetaObject::invokeMethod(this, [stale] {
+                  logLine(QStringLiteral("Dropped %1 phone page taps that waited longer than the "
+                                         "page does")
+                              .arg(stale));
+              });
+          })),
       broadcaster(new SocketEndpoint()), trayIcon(new QSystemTrayIcon(this)),
       trayMenu(new QMenu(this)), beaconTimer(new QTimer(this))
 {
@@ -85,9 +96,7 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     stopPhonePage(); // first: its thread hands commands to everything below
-    if (threadStopEvent.isValid())
-        threadStopEvent.set();
-    processingThread->join(platform::Infinite);
+    commands->stop();
     if (receiverOn)
         receiver->stopReceiving([] {}); // quietly: no "Service stopped" while shutting down
     beaconTimer->stop();

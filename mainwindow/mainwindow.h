@@ -4,8 +4,6 @@
 #include "limits/tokenbucket.h"
 #include "net/protocol.h"
 #include "phonepage/server.h"
-#include "platform/criticalsection.h"
-#include "platform/event.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -13,7 +11,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -31,10 +28,10 @@ class QPushButton;
 class QTimer;
 QT_END_NAMESPACE
 
+class CommandQueue;
 class CommandStatus;
 class KeyOutput;
 class SocketEndpoint;
-class WorkerThread;
 
 // The program's one window. It owns everything that runs: the receiving endpoint with its
 // command queue and processing thread, the key presses, the discovery beacon and the tray entry.
@@ -94,17 +91,6 @@ private:
     // Looks up the address beacons leave from; shows and logs it when it changed (always when
     // starting up). Empty while there is no network to announce on.
     void updateAddress(bool startingUp);
-    // A datagram taken in, with the IPv4 address it came from (none for the phone page's taps),
-    // the time after which it is dropped rather than pressed, and whether the paired phone page
-    // sent it (which may also name the page's own keys).
-    struct PendingCommand
-    {
-        remoteCommands::DatagramBuffer buffer;
-        std::optional<std::uint32_t> sender;
-        std::chrono::steady_clock::time_point pressBy;
-        bool fromPage;
-    };
-
     // The receive callback: runs on the receive thread once per datagram.
     // `pressBy`: the time after which the command is dropped rather than pressed; `fromPage`:
     // the paired phone page's, which may also name the page's own keys.
@@ -113,10 +99,8 @@ private:
                          std::chrono::steady_clock::time_point pressBy =
                              std::chrono::steady_clock::time_point::max(),
                          bool fromPage = false);
-    // The processing thread's body.
-    std::uint32_t processCommands();
+    void handleCommand(remoteCommands::Command command, std::optional<std::uint32_t> sender);
     void emitCommand(remoteCommands::Command command);
-    void clearPendingCommands();
     // Sums up the datagrams whose lines were held back or dropped since the last time.
     void logUnloggedDatagrams();
     void scheduleUnloggedSummary();
@@ -154,12 +138,7 @@ private:
 
     std::unique_ptr<Ui::MainWindow> ui;
     std::unique_ptr<SocketEndpoint> receiver;
-    std::unique_ptr<WorkerThread> processingThread;
-    platform::Event threadStartedEvent;
-    platform::Event threadStopEvent;
-    platform::Event dataReadyEvent;
-    platform::CriticalSection queueLock;
-    std::deque<PendingCommand> pendingCommands;
+    std::unique_ptr<CommandQueue> commands;
     std::unique_ptr<SocketEndpoint> broadcaster;
     QString ipAddress;
     bool receiverOn = false;

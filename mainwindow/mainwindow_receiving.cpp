@@ -2,46 +2,33 @@
 #include "ui_mainwindow.h"
 
 #include "log/logline.h"
+#include "net/commandqueue.h"
 #include "net/socketendpoint.h"
-#include "net/workerthread.h"
 #include "platform/hostlookup.h"
 
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
-#include <mutex>
 
 using remoteCommands::Command;
 using remoteCommands::DatagramBuffer;
 
-namespace {
-
-// How often the constructor looks whether a processing thread it is waiting for has ended.
-constexpr std::uint32_t StartCheckIntervalMs = 100;
-
-} // namespace
-
 void MainWindow::startProcessingThread()
 {
-    processingThread->setFunction([this] { return processCommands(); });
-    if (const platform::SystemError error = processingThread->start()) {
+    platform::SystemError error;
+    switch (commands->start(&error)) {
+    case CommandQueue::Start::Running:
+        logLine(QStringLiteral("Processing thread started"));
+        break;
+    case CommandQueue::Start::EndedAtOnce:
+        logLine(QStringLiteral("Processing thread ended at start"));
+        break;
+    case CommandQueue::Start::NotStarted:
         logLine(QStringLiteral("Processing thread could not be started: %1")
                     .arg(QString::fromStdString(error.message())));
-        return;
+        break;
     }
-    if (threadStartedEvent.isValid()) {
-        // The thread sets the event first and resets it last. One whose wait fails ends at once
-        // and may take the signal back before it is seen, so the thread's end counts as well.
-        std::uint32_t exitCode = 0;
-        while (threadStartedEvent.wait(StartCheckIntervalMs) == platform::WaitResult::TimedOut) {
-            if (processingThread->exitCode(&exitCode)) {
-                logLine(QStringLiteral("Processing thread ended at start"));
-                return;
-            }
-        }
-    }
-    logLine(QStringLiteral("Processing thread started"));
 }
 
 void MainWindow::showHostInfo()
@@ -84,58 +71,16 @@ void MainWindow::enqueueDatagram(const DatagramBuffer &buffer, std::optional<std
     // queue entries and queued signals without end.
     if (!unloggedDatagrams.tryAcquire())
         return;
-    {
-        std::lock_guard<platform::CriticalSection> lock(queueLock);
-        pendingCommands.push_back({buffer, sender, pressBy, fromPage});
-    }
+    commands->push({buffer, sender, pressBy, fromPage});
     const std::string_view text = remoteCommands::commandText(buffer);
     emit bufferReceived(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
-    if (dataReadyEvent.isValid())
-        dataReadyEvent.set();
 }
 
-std::uint32_t MainWindow::processCommands()
+// Runs on the processing thread for each command taken off the queue.
+void MainWindow::handleCommand(Command command, std::optional<std::uint32_t> sender)
 {
-    if (threadStartedEvent.isValid())
-        threadStartedEvent.set();
-
-    // The stop event comes first, so a stop request wins over pending data.
-    const platform::Event *const events[] = {&threadStopEvent, &dataReadyEvent};
-    while (platform::waitForAny(events, 2, platform::Infinite).signalled(1)) {
-        // Reset before taking the queue: an append after the take wakes the thread again.
-        if (dataReadyEvent.isValid())
-            dataReadyEvent.reset();
-
-        std::deque<PendingCommand> batch;
-        {
-            std::lock_guard<platform::CriticalSection> lock(queueLock);
-            batch.swap(pendingCommands);
-        }
-        int stale = 0;
-        for (const PendingCommand &entry : batch) {
-            // A phone page's tap the page has given up on: pressed now, it would surprise.
-            if (std::chrono::steady_clock::now() > entry.pressBy) {
-                ++stale;
-                continue;
-            }
-            const std::string_view text = remoteCommands::commandText(entry.buffer);
-            const Command command = entry.fromPage ? remoteCommands::matchPageCommand(text)
-                                                   : remoteCommands::matchCommand(text);
-            emitCommand(command);
-            if (command != Command::None)
-                noteCommand(command, entry.sender);
-        }
-        if (stale > 0)
-            QMetaObject::invokeMethod(this, [stale] {
-                logLine(QStringLiteral("Dropped %1 phone page taps that waited longer than the "
-                                       "page does")
-                            .arg(stale));
-            });
-    }
-
-    if (threadStartedEvent.isValid())
-        threadStartedEvent.reset();
-    return 0;
+    emitCommand(command);
+    noteCommand(command, sender);
 }
 
 // Each command reaches its key slot through a signal of its own, queued to the GUI thread.
@@ -164,11 +109,6 @@ void MainWindow::emitCommand(Command command)
             this, [this, command] { pressKey(command); }, Qt::QueuedConnection);
 }
 
-void MainWindow::clearPendingCommands()
-{
-    std::deque<PendingCommand>().swap(pendingCommands);
-}
-
 // Each call flips receiving, whatever the argument says. Kept so on purpose, for compatibility
 // (docs/compatibility.md).
 void MainWindow::onOnOffCheckBoxToggled(bool)
@@ -176,12 +116,10 @@ void MainWindow::onOnOffCheckBoxToggled(bool)
     if (receiverOn) {
         // Not under the lock: stopping waits for the receive thread, which takes it.
         receiver->stopReceiving([this] { emit receiverStopped(); });
-        std::lock_guard<platform::CriticalSection> lock(queueLock);
-        clearPendingCommands();
+        commands->clear();
         receiverOn = false;
     } else {
-        std::lock_guard<platform::CriticalSection> lock(queueLock);
-        clearPendingCommands();
+        commands->clear();
         receiver->startReceiving([this] { emit receiverStarted(); },
                                  [this](DatagramBuffer buffer, int, std::uint32_t sender) {
                                      enqueueDatagram(buffer, sender);

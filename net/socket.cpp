@@ -94,7 +94,6 @@ SocketStatus Socket::startReceiving(StartedCallback started, ReceiveCallback rec
     onStarted = std::move(started);
     onReceive = std::move(receive);
     thread->setFunction([this] { return receiveLoop(); });
-    startedEvent.reset();
     stoppedEvent.reset();
     return statusOf(thread->start(), ThreadFailed);
 }
@@ -115,7 +114,6 @@ SocketStatus Socket::stopReceiving(StoppedCallback onStopped)
 
 std::uint32_t Socket::receiveLoop()
 {
-    startedEvent.set();
     if (onStarted)
         onStarted();
 

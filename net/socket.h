@@ -67,7 +67,6 @@ private:
     void endLoop();
 
     std::unique_ptr<WorkerThread> thread;
-    platform::Event startedEvent;
     platform::Event stoppedEvent;
     platform::Event stopEvent;
     StartedCallback onStarted;

@@ -14,7 +14,7 @@ void WorkerThread::setFunction(Function body)
 
 platform::SystemError WorkerThread::start()
 {
-    return handle.start(&WorkerThread::threadProc, this, &threadId);
+    return handle.start(&WorkerThread::threadProc, this, nullptr);
 }
 
 bool WorkerThread::join(std::uint32_t timeoutMs)

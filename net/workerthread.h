@@ -30,7 +30,6 @@ public:
     static std::uint32_t threadProc(void *parameter);
 
 private:
-    std::uint32_t threadId = 0;
     platform::Thread handle;
     Function function;
     std::uint32_t lastExitCode = 0;
