@@ -41,7 +41,24 @@ def main_windows(display):
             if is_main_window_size(w)]
 
 
-class Program(ChildOwner):
+class ProgramProcess(ChildOwner):
+    """The program's process, however it was started (kept as self._child, its stderr as log)."""
+
+    @property
+    def pid(self):
+        return self._child.pid
+
+    def running(self):
+        return self._child.running()
+
+    def signal(self, signum):
+        self._child.signal(signum)
+
+    def wait_exit(self, timeout=30.0):
+        return self._child.wait(timeout)
+
+
+class Program(ProgramProcess):
     """The program in the PC namespace; `wrapper` is a command line that runs there and execs
     the program's command line given as its last arguments. `log` collects its stderr unless
     `stderr` (a descriptor) takes it; `environment` adds to or overrides its variables;
@@ -56,21 +73,6 @@ class Program(ChildOwner):
                             env={**program_environment(display), **(environment or {})},
                             log_path=log_path, output_fd=stderr)
         self.log = self._child.output
-
-    # The process
-
-    @property
-    def pid(self):
-        return self._child.pid
-
-    def running(self):
-        return self._child.running()
-
-    def signal(self, signum):
-        self._child.signal(signum)
-
-    def wait_exit(self, timeout=30.0):
-        return self._child.wait(timeout)
 
 
     # Its windows

@@ -18,6 +18,7 @@ import tempfile
 from harness import config
 from harness.polling import wait_until
 from harness.processes import Child, ChildOwner
+from harness.program import ProgramProcess
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WAYLAND_DISPLAY = "tbx-wl"
@@ -158,25 +159,12 @@ def _zombie(pid):
         return True
 
 
-class WaylandProgram(ChildOwner):
+class WaylandProgram(ProgramProcess):
     def __init__(self, session, pair, log_path, environment, args):
         env = {**session.environment, **(environment or {})}
         self._child = Child(pair.command(pair.pc, [config.PROGRAM, *args]), stream="stderr",
                             env=env, log_path=log_path)
         self.log = self._child.output
-
-    @property
-    def pid(self):
-        return self._child.pid
-
-    def running(self):
-        return self._child.running()
-
-    def signal(self, signum):
-        self._child.signal(signum)
-
-    def wait_exit(self, timeout=30.0):
-        return self._child.wait(timeout)
 
 
 class WaylandKeyRecorder(ChildOwner):
