@@ -8,6 +8,7 @@ import subprocess
 import unittest
 
 from harness.desktop import Desktop
+from harness.guard import SQUATTER
 from harness.polling import wait_until
 from harness.tray import choose_from_menu
 
@@ -49,15 +50,6 @@ for _ in range(int(sys.argv[1])):
 print(taken)
 """
 
-# Holds the single-instance socket, under the program's name as its argv[0], and prints its pid.
-SQUATTER = """
-import os, socket, sys
-holder = socket.socket(socket.AF_UNIX)
-holder.bind(b"\\0VezoruRovorirReceiver")
-holder.listen()
-print(os.getpid(), flush=True)
-sys.stdin.read()
-"""
 
 
 def setUpModule():

@@ -6,6 +6,7 @@ import subprocess
 import unittest
 
 from harness.desktop import Desktop
+from harness.guard import SQUATTER
 from harness.netns import NamespacePair
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -14,15 +15,6 @@ PLANTED_TMP = os.path.join(HERE, "planted_tmp.sh")
 # not nobody, who plants. It needs no account.
 PROGRAM_UID = "4242"
 
-# Holds the program's abstract socket name in the namespace it runs in and prints its pid.
-SQUATTER = """
-import os, socket, sys
-holder = socket.socket(socket.AF_UNIX)
-holder.bind(b"\\0VezoruRovorirReceiver")
-holder.listen()
-print(os.getpid(), flush=True)
-sys.stdin.read()
-"""
 
 
 def setUpModule():
