@@ -106,6 +106,17 @@ class PhonePageTest(unittest.TestCase):
         self.assert_keys([SHOW_BUTTONS[b][1] if b in SHOW_BUTTONS else BUTTON_KEYS[b]
                           for b in buttons])
 
+    def test_a_tap_counts_once_however_it_is_made(self):
+        # In turn: a finger held well past the browser's long-press time (after which browsers
+        # send no click), a short touch (pointer events and a click after them), a swipe with a
+        # mouse click right behind it, and the Enter key on a focused button.
+        self.browser.touch("next", hold_ms=1500)
+        self.browser.touch("prev")
+        self.browser.swipe(-200)
+        self.browser.click("track-prev")
+        self.browser.enter("track-next")
+        self.assert_keys(["Right", "Left", "Right", "XF86AudioPrev", "XF86AudioNext"])
+
     def test_no_datagram_presses_the_show_keys(self):
         texts = [b"PhonePage-SendKey-VK_F5", b"PhonePage-SendKey-B", b"PhonePage-SendKey-VK_ESCAPE",
                  b"RemoteCommand-SendKey-VK_F5", b"RemoteCommand-SendKey-VK_ESCAPE",

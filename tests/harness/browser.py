@@ -55,6 +55,14 @@ class Browser(ChildOwner):
     def swipe(self, dx):
         self.request("swipe", dx=dx)
 
+    def touch(self, id, hold_ms=0):
+        """A finger on the element's middle, lifted once the page's clock has moved on by
+        `hold_ms`."""
+        self.request("touch", id=id, hold_ms=hold_ms)
+
+    def enter(self, id):
+        self.request("enter", id=id)
+
     def fetch(self, method, path):
         answer = self.request("fetch", method=method, path=path)
         return answer["status"], answer["body"]

@@ -11,6 +11,8 @@ on stdin and answers each with one JSON line on stdout:
     {"op": "timed_click", "id": I}                     -> {"page_ms": page clock at the click}
     {"op": "clicks", "ids": [I, ...]}                    taps in one go, as fast as the page takes them
     {"op": "swipe", "dx": DX}                            one finger across the middle of the page
+    {"op": "touch", "id": I, "hold_ms": T}               a finger on the element, lifted after T ms
+    {"op": "enter", "id": I}                             the Enter key on the focused element
     {"op": "fetch", "method": M, "path": P}            -> {"status": S, "body": B}
     {"op": "fetches", "method": M, "path": P, "count": N} -> {"statuses": [...]} all at once
     {"op": "eval", "script": JS}                       -> {"value": ...}
@@ -113,6 +115,24 @@ class Page:
                                         {"type": kind, "touchPoints": [{"x": at, "y": y}]})
         self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
                                     {"type": "touchEnd", "touchPoints": []})
+        return {}
+
+    def touch(self, id, hold_ms):
+        x, y = self.driver.execute_script("""
+            const r = document.getElementById(arguments[0]).getBoundingClientRect();
+            return [r.left + r.width / 2, r.top + r.height / 2];""", id)
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                    {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+        # Held by the page's clock, which is what the browser's gestures go by.
+        until = self.driver.execute_script("return performance.now() + arguments[0];", hold_ms)
+        while self.driver.execute_script("return performance.now();") < until:
+            time.sleep(0.05)
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                    {"type": "touchEnd", "touchPoints": []})
+        return {}
+
+    def enter(self, id):
+        self.driver.find_element("id", id).send_keys("\ue007")  # Keys.ENTER
         return {}
 
     def fetch(self, method, path):
