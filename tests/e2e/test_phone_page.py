@@ -324,15 +324,16 @@ class CommandLineTest(unittest.TestCase):
     def test_a_taken_port_leaves_the_rest_running(self):
         with Desktop("phone-page-port-taken") as desktop:
             pair = desktop.pair
-            holder = pair.popen(pair.pc, [
-                "python3", "-c",
-                "import socket, sys\n"
-                "s = socket.socket()\n"
-                f"s.bind(('0.0.0.0', {PHONE_PAGE_PORT}))\n"
-                "s.listen()\n"
-                "print('ready', flush=True)\n"
-                "sys.stdin.read()\n"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-            try:
+            # Leaving the block closes its stdin, which ends it, and waits for it.
+            with pair.popen(pair.pc, [
+                    "python3", "-c",
+                    "import socket, sys\n"
+                    "s = socket.socket()\n"
+                    f"s.bind(('0.0.0.0', {PHONE_PAGE_PORT}))\n"
+                    "s.listen()\n"
+                    "print('ready', flush=True)\n"
+                    "sys.stdin.read()\n"],
+                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True) as holder:
                 self.assertEqual(holder.stdout.readline().strip(), "ready")
                 program = desktop.start_program_fully(args=["--phone-page"])
                 program.log.wait_for_line(
@@ -341,9 +342,6 @@ class CommandLineTest(unittest.TestCase):
                 keys = desktop.start_key_recorder()
                 desktop.send("left")
                 self.assertEqual(kinds_and_keys(keys.take(2)), presses_and_releases("Left"))
-            finally:
-                holder.stdin.close()
-                holder.wait()
 
 
 class WithoutThePhonePageTest(unittest.TestCase):

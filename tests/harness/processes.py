@@ -105,7 +105,7 @@ class Child:
         self.process.wait()
         if self.output:
             self.output.join()
-        for stream in (self.process.stdout, self.process.stderr):
+        for stream in (self.process.stdin, self.process.stdout, self.process.stderr):
             if stream:
                 stream.close()
 
