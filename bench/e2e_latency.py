@@ -187,7 +187,7 @@ def main():
     wayland = measure_wayland_singles(args.build_dir, args.wayland_singles) \
         if args.wayland_singles else []
 
-    print(f"End-to-end: datagram sent (controller namespace) -> KeyPress at the focused X client")
+    print("End-to-end: datagram sent (controller namespace) -> KeyPress at the focused X client")
     print(f"{'measure':<34} {'value':>12}")
     print(f"{'-' * 34} {'-' * 12}")
     print(f"{f'single commands measured':<34} {len(singles):>12}")

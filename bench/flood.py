@@ -21,7 +21,6 @@ A figure, not a test: nothing here passes or fails.
 
 import argparse
 import os
-import subprocess
 import sys
 import time
 

@@ -11,7 +11,6 @@ import signal
 import subprocess
 import sys
 import threading
-import time
 import unittest
 
 from harness.config import PHONE_PAGE_PORT

@@ -3,7 +3,6 @@ would: keys into a focused window, the beacon, the debugger output, its window a
 and Quit from the tray menu. A refused second start, which brings the program's window to the
 front, is in test_wine_second_start."""
 
-import os
 import unittest
 
 from harness import config
