@@ -32,10 +32,11 @@ class ReceivingService;
 // queue and processing thread, the discovery beacon, the phone page's server) and drives it, and
 // everything a person sees or that needs Qt: the signals each command becomes, the key presses,
 // the log lines, the beacon's timer and the tray entry.
-// The window side lives in mainwindow.cpp, receiving in mainwindow_receiving.cpp, the key
-// presses in mainwindow_keys.cpp, the optional phone page in mainwindow_phonepage.cpp, what it
-// says about the commands taken in in mainwindow_status.cpp, and its fitting to the display's
-// scale and to long texts in mainwindow_scale.cpp.
+// The window side lives in mainwindow.cpp, what the service tells it (and the signals and lines
+// that follow) in mainwindow_receiving.cpp, the key presses in mainwindow_keys.cpp, the optional
+// phone page in mainwindow_phonepage.cpp, what it says about the commands taken in in
+// mainwindow_status.cpp, and its fitting to the display's scale and to long texts in
+// mainwindow_scale.cpp.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -83,7 +84,8 @@ protected:
 
 private:
     void createConnections();
-    // What the receiving service tells the window, each on the thread the service names.
+    // The receiving service, with what it tells the window: each callback on the thread the
+    // service names for it.
     std::unique_ptr<ReceivingService> makeReceivingService();
     void startProcessingThread();
     void showHostInfo();
