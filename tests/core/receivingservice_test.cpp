@@ -1,6 +1,6 @@
 #include "service/receivingservice.h"
 
-#include "platform/hostlookup.h"
+#include "handled.h"
 #include "udpfixture.h"
 
 #include <httplib.h>
@@ -24,23 +24,6 @@ namespace {
 constexpr auto Deadline = std::chrono::seconds(30);
 constexpr std::uint32_t Loopback = 0x7f000001;
 constexpr std::uint16_t PagePort = phonePage::DefaultPort;
-
-struct Handled
-{
-    Command command;
-    std::optional<std::uint32_t> sender;
-
-    bool operator==(const Handled &other) const
-    {
-        return command == other.command && sender == other.sender;
-    }
-
-    friend void PrintTo(const Handled &handled, std::ostream *out)
-    {
-        *out << "{command " << static_cast<int>(handled.command) << ", sender "
-             << (handled.sender ? std::to_string(*handled.sender) : std::string("none")) << "}";
-    }
-};
 
 // A service whose callbacks record what they are told, and on which thread, for the test thread
 // to wait on. Each line taken is released at once, as the window does once it has logged it,
