@@ -60,7 +60,7 @@ TEST_STAGES=(format linux package qt6 sanitizers fuzz windows)
 
 test_format() {
     log "Checking the code format (.clang-format) and the Python code (pyflakes)"
-    find app keys limits log mainwindow net platform phonepage tests tools bench -name '*.cpp' -o -name '*.h' -o -name '*.c' |
+    find app keys limits log mainwindow net platform phonepage service tests tools bench -name '*.cpp' -o -name '*.h' -o -name '*.c' |
         xargs clang-format --dry-run --Werror
     pyflakes3 tests tools bench
 }

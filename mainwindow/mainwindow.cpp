@@ -5,8 +5,7 @@
 #include "commandstatus.h"
 
 #include "log/logline.h"
-#include "net/commandqueue.h"
-#include "net/socketendpoint.h"
+#include "service/receivingservice.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -24,19 +23,7 @@ constexpr int ReceiveStartDelayMs = 500;
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent, Qt::WindowFlags()), ui(new Ui::MainWindow()),
-      receiver(new SocketEndpoint()),
-      commands(new CommandQueue(
-          [this](remoteCommands::Command command, std::optional<std::uint32_t> sender) {
-              handleCommand(command, sender);
-          },
-          [this](int stale) {
-              QMetaObject::invokeMethod(this, [stale] {
-                  logLine(QStringLiteral("Dropped %1 phone page taps that waited longer than the "
-                                         "page does")
-                              .arg(stale));
-              });
-          })),
-      broadcaster(new SocketEndpoint()), trayIcon(new QSystemTrayIcon(this)),
+      service(makeReceivingService()), trayIcon(new QSystemTrayIcon(this)),
       trayMenu(new QMenu(this)), beaconTimer(new QTimer(this))
 {
     ui->setupUi(this);
@@ -74,7 +61,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     startProcessingThread();
     platform::SystemError bindError;
-    if (receiver->openReceiver(&bindError) != remoteCommands::Ok) {
+    if (service->openReceiver(&bindError) != remoteCommands::Ok) {
         // Port taken: the window and the tray work, nothing is received or announced.
         logLine(QStringLiteral("Cannot receive commands on UDP port %1: %2")
                     .arg(remoteCommands::ReceivePort)
@@ -89,19 +76,17 @@ MainWindow::MainWindow(QWidget *parent)
     QTimer::singleShot(ReceiveStartDelayMs, Qt::PreciseTimer, this,
                        [this] { onOnOffCheckBoxToggled(true); });
 
-    broadcaster->openBroadcaster();
+    service->openBroadcaster();
     beaconTimer->start(BeaconPeriodMs);
 }
 
 MainWindow::~MainWindow()
 {
     stopPhonePage(); // first: its thread hands commands to everything below
-    commands->stop();
-    if (receiverOn)
-        receiver->stopReceiving([] {}); // quietly: no "Service stopped" while shutting down
     beaconTimer->stop();
-    broadcaster->close();
-    receiver->close();
+    // Then the queue, receiving (quietly: no "Service stopped" while shutting down) and the
+    // endpoints, while the window its callbacks reach is still whole.
+    service.reset();
 }
 
 // The SIGNAL()/SLOT() string form is kept on purpose, for compatibility (docs/compatibility.md);
@@ -160,9 +145,5 @@ void MainWindow::onTrayIconActivated(QSystemTrayIcon::ActivationReason reason)
 void MainWindow::broadcastMessage()
 {
     updateAddress(false);
-    // Without an address the beacon would announce nothing a controller could connect to.
-    if (ipAddress.isEmpty())
-        return;
-    const std::string payload = remoteCommands::beaconPayload(ipAddress.toStdString());
-    broadcaster->sendBroadcast(payload.data(), static_cast<int>(payload.size()));
+    service->sendBeacon();
 }

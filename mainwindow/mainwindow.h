@@ -1,19 +1,15 @@
 #pragma once
 
-#include "limits/inflightlimit.h"
 #include "limits/tokenbucket.h"
 #include "net/protocol.h"
-#include "phonepage/server.h"
 
 #include <QMainWindow>
 #include <QString>
 #include <QSystemTrayIcon>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string_view>
 
 QT_BEGIN_NAMESPACE
 namespace Ui {
@@ -28,17 +24,19 @@ class QPushButton;
 class QTimer;
 QT_END_NAMESPACE
 
-class CommandQueue;
 class CommandStatus;
 class KeyOutput;
-class SocketEndpoint;
+class ReceivingService;
 
-// The program's one window. It owns everything that runs: the receiving endpoint with its
-// command queue and processing thread, the key presses, the discovery beacon and the tray entry.
-// The window side lives in mainwindow.cpp, receiving in mainwindow_receiving.cpp, the key
-// presses in mainwindow_keys.cpp, the optional phone page in mainwindow_phonepage.cpp, what it
-// says about the commands taken in in mainwindow_status.cpp, and its fitting to the display's
-// scale and to long texts in mainwindow_scale.cpp.
+// The program's one window. It owns the ReceivingService (the receiving endpoint with its command
+// queue and processing thread, the discovery beacon, the phone page's server) and drives it, and
+// everything a person sees or that needs Qt: the signals each command becomes, the key presses,
+// the log lines, the beacon's timer and the tray entry.
+// The window side lives in mainwindow.cpp, what the service tells it (and the signals and lines
+// that follow) in mainwindow_receiving.cpp, the key presses in mainwindow_keys.cpp, the optional
+// phone page in mainwindow_phonepage.cpp, what it says about the commands taken in in
+// mainwindow_status.cpp, and its fitting to the display's scale and to long texts in
+// mainwindow_scale.cpp.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -86,28 +84,19 @@ protected:
 
 private:
     void createConnections();
+    // The receiving service, with what it tells the window: each callback on the thread the
+    // service names for it.
+    std::unique_ptr<ReceivingService> makeReceivingService();
     void startProcessingThread();
     void showHostInfo();
     // Looks up the address beacons leave from; shows and logs it when it changed (always when
     // starting up). Empty while there is no network to announce on.
     void updateAddress(bool startingUp);
-    // The receive callback: runs on the receive thread once per datagram.
-    // `pressBy`: the time after which the command is dropped rather than pressed; `fromPage`:
-    // the paired phone page's, which may also name the page's own keys.
-    void enqueueDatagram(const remoteCommands::DatagramBuffer &buffer,
-                         std::optional<std::uint32_t> sender,
-                         std::chrono::steady_clock::time_point pressBy =
-                             std::chrono::steady_clock::time_point::max(),
-                         bool fromPage = false);
     void handleCommand(remoteCommands::Command command, std::optional<std::uint32_t> sender);
     void emitCommand(remoteCommands::Command command);
     // Sums up the datagrams whose lines were held back or dropped since the last time.
     void logUnloggedDatagrams();
     void scheduleUnloggedSummary();
-    // A command text from the paired phone page, taken in as a datagram carrying it would be
-    // (same queue, limits, keys and log) but matched against the page's own keys too, and
-    // dropped (and counted in the log) once `pressBy` has passed. Thread-safe.
-    void enqueueCommandText(std::string_view text, std::chrono::steady_clock::time_point pressBy);
 
     void pressKey(remoteCommands::Command command);
     void showKeyProblem();
@@ -129,7 +118,6 @@ private:
     // Runs on the processing thread; the status follows on the GUI thread.
     void noteCommand(remoteCommands::Command command, std::optional<std::uint32_t> sender);
 
-    static constexpr int MaxUnloggedDatagrams = 1000;
     // A controller in a person's hand sends a few commands a second at most; twenty at once and
     // five a second after that show all of those, and keep a flood's share of the log to a few
     // kilobytes a second.
@@ -137,11 +125,7 @@ private:
     static constexpr int DatagramLineBurst = 20;
 
     std::unique_ptr<Ui::MainWindow> ui;
-    std::unique_ptr<SocketEndpoint> receiver;
-    std::unique_ptr<CommandQueue> commands;
-    std::unique_ptr<SocketEndpoint> broadcaster;
-    QString ipAddress;
-    bool receiverOn = false;
+    std::unique_ptr<ReceivingService> service;
     QSystemTrayIcon *trayIcon = nullptr;
     QMenu *trayMenu = nullptr;
     QAction *aboutAction = nullptr;
@@ -151,12 +135,9 @@ private:
     KeyOutput *keys = nullptr;
     QLabel *keyProblem = nullptr;
     QPushButton *keyRetryButton = nullptr;
-    // Datagrams taken in whose line the GUI thread has not written yet.
-    InFlightLimit unloggedDatagrams{MaxUnloggedDatagrams};
     TokenBucket datagramLines{DatagramLinesPerSecond, DatagramLineBurst};
     bool unloggedSummaryScheduled = false;
 
-    std::unique_ptr<phonePage::Server> phonePageServer;
     ScreenPreview *screenPreview = nullptr;
     QLabel *phonePageCode = nullptr;
     QLabel *phonePageAddress = nullptr;

@@ -2,9 +2,9 @@
 #include "ui_mainwindow.h"
 
 #include "log/logline.h"
-#include "phonepage/server.h"
 #include "qrcode.h"
 #include "screenpreview.h"
+#include "service/receivingservice.h"
 
 #include <QAction>
 #include <QFile>
@@ -56,23 +56,6 @@ void MainWindow::startPhonePage(std::uint16_t port, bool preview)
     assets["manifest.webmanifest"] = assetFromResource(
         QStringLiteral(":/phonepage/manifest.webmanifest"), "application/manifest+json");
     assets["icon.png"] = assetFromResource(QStringLiteral(":/phonepage/icon.png"), "image/png");
-    phonePageServer = std::make_unique<phonePage::Server>(
-        std::move(assets),
-        [this](std::string_view text, phonePage::Server::Clock::time_point pressBy) {
-            enqueueCommandText(text, pressBy);
-            QMetaObject::invokeMethod(screenPreview, &ScreenPreview::tapTaken,
-                                      Qt::QueuedConnection);
-        });
-    screenPreview = new ScreenPreview(*phonePageServer, this);
-    phonePageServer->setPairedHandler([this] {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                logLine(QStringLiteral("Phone page paired"));
-                redrawPhonePageAddress();
-            },
-            Qt::QueuedConnection);
-    });
 
     phonePageCode = new QLabel(ui->centralWidget);
     phonePageCode->setObjectName(QStringLiteral("phonePageCode"));
@@ -89,16 +72,14 @@ void MainWindow::startPhonePage(std::uint16_t port, bool preview)
     phonePageAddress->setFont(font);
     phonePageAddress->move(ColumnLeft, AddressTop);
 
-    if (const platform::SystemError error = phonePageServer->start(port)) {
+    if (const platform::SystemError error = service->startPhonePage(port, std::move(assets))) {
         logLine(QStringLiteral("Phone page could not be started on port %1: %2")
                     .arg(port)
                     .arg(QString::fromStdString(error.message())));
         setTextAndFit(phonePageAddress, tr("Phone page unavailable\non port %1").arg(port));
-        delete screenPreview;
-        screenPreview = nullptr;
-        phonePageServer.reset();
         return;
     }
+    screenPreview = new ScreenPreview(*service->phonePage(), this);
     logLine(QStringLiteral("Phone page started on port %1").arg(port));
     commandStatusLabel->hide(); // the code takes its place
     showPhonePageAddress();
@@ -119,7 +100,7 @@ void MainWindow::startPhonePage(std::uint16_t port, bool preview)
     });
     previewAction->setChecked(preview);
     connect(pairAction, &QAction::triggered, this, [this] {
-        if (phonePageServer && phonePageServer->pairAnew()) {
+        if (service->phonePage()->pairAnew()) {
             logLine(QStringLiteral("Phone page shows a fresh code"));
             redrawPhonePageAddress();
         }
@@ -137,25 +118,26 @@ void MainWindow::redrawPhonePageAddress()
 
 void MainWindow::showPhonePageAddress()
 {
-    if (!phonePageServer || (ipAddress == phonePageHost && !phonePageAddress->text().isEmpty()))
+    phonePage::Server *server = service->phonePage();
+    const QString address = QString::fromStdString(service->address());
+    if (!server || (address == phonePageHost && !phonePageAddress->text().isEmpty()))
         return;
-    phonePageHost = ipAddress;
-    if (phonePageServer->paired()) {
+    phonePageHost = address;
+    if (server->paired()) {
         // The code would open nothing now: no use showing it to a room.
         phonePageCode->clear();
         setTextAndFit(phonePageAddress, tr("Phone paired"));
         return;
     }
-    if (ipAddress.isEmpty()) {
+    if (address.isEmpty()) {
         // No network yet (or no more): an address without a host would lead nowhere.
         phonePageCode->clear();
         setTextAndFit(phonePageAddress, tr("Phone page: waiting for\na network connection"));
         return;
     }
     // The port comes from the bound server, the token from its path.
-    const QString path = QString::fromStdString(phonePageServer->pagePath());
-    const QString origin =
-        QStringLiteral("http://%1:%2").arg(ipAddress).arg(phonePageServer->port());
+    const QString path = QString::fromStdString(server->pagePath());
+    const QString origin = QStringLiteral("http://%1:%2").arg(address).arg(server->port());
     phonePageCode->setPixmap(qrCodePixmap(origin + path, CodeMaxSide, devicePixelRatioF()));
     // Broken where a reader would break it: the origin, then the token in two halves.
     const QString token = path.mid(1, path.size() - 2);
@@ -168,6 +150,5 @@ void MainWindow::stopPhonePage()
 {
     if (screenPreview)
         screenPreview->setEnabled(false);
-    if (phonePageServer)
-        phonePageServer->stop();
+    service->stopPhonePage();
 }

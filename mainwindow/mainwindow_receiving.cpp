@@ -2,22 +2,58 @@
 #include "ui_mainwindow.h"
 
 #include "log/logline.h"
-#include "net/commandqueue.h"
-#include "net/socketendpoint.h"
-#include "platform/hostlookup.h"
+#include "screenpreview.h"
+#include "service/receivingservice.h"
 
 #include <QTimer>
 
-#include <algorithm>
 #include <chrono>
 
 using remoteCommands::Command;
-using remoteCommands::DatagramBuffer;
+
+std::unique_ptr<ReceivingService> MainWindow::makeReceivingService()
+{
+    ReceivingService::Callbacks callbacks;
+    callbacks.started = [this] { emit receiverStarted(); };
+    callbacks.stopped = [this] { emit receiverStopped(); };
+    callbacks.taken = [this](std::string_view text) {
+        emit bufferReceived(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+    };
+    callbacks.command = [this](Command command, std::optional<std::uint32_t> sender) {
+        handleCommand(command, sender);
+    };
+    callbacks.stale = [this](int stale) {
+        QMetaObject::invokeMethod(this, [stale] {
+            logLine(QStringLiteral("Dropped %1 phone page taps that waited longer than the page "
+                                   "does")
+                        .arg(stale));
+        });
+    };
+    callbacks.tapTaken = [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (screenPreview)
+                    screenPreview->tapTaken();
+            },
+            Qt::QueuedConnection);
+    };
+    callbacks.paired = [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                logLine(QStringLiteral("Phone page paired"));
+                redrawPhonePageAddress();
+            },
+            Qt::QueuedConnection);
+    };
+    return std::make_unique<ReceivingService>(std::move(callbacks));
+}
 
 void MainWindow::startProcessingThread()
 {
     platform::SystemError error;
-    switch (commands->start(&error)) {
+    switch (service->startProcessing(&error)) {
     case CommandQueue::Start::Running:
         logLine(QStringLiteral("Processing thread started"));
         break;
@@ -33,10 +69,7 @@ void MainWindow::startProcessingThread()
 
 void MainWindow::showHostInfo()
 {
-    char address[SocketEndpoint::HostInfoBufferSize] = {};
-    char hostName[SocketEndpoint::HostInfoBufferSize] = {};
-    receiver->getHostInfo(address, hostName);
-    const QString hostNameText = QString::fromUtf8(hostName); // zero-terminated by getHostInfo
+    const QString hostNameText = QString::fromStdString(service->hostName());
     logLine(QStringLiteral("Host name: ") + hostNameText);
     ui->theHostNameEdit->setText(hostNameText);
     updateAddress(true); // fits the rows to both texts
@@ -46,34 +79,19 @@ void MainWindow::showHostInfo()
 // from DHCP, a route that moves to another interface. The window and the log follow it too.
 void MainWindow::updateAddress(bool startingUp)
 {
-    std::string address;
-    platform::SystemError reason;
-    platform::broadcastSourceAddress(remoteCommands::BeaconPort, &address, &reason);
-    const QString addressText = QString::fromStdString(address);
-    if (!startingUp && addressText == ipAddress)
+    const ReceivingService::AddressLookup lookup = service->lookUpAddress();
+    if (!startingUp && !lookup.changed)
         return;
-    ipAddress = addressText;
+    const QString addressText = QString::fromStdString(service->address());
     ui->theHostIPAdressEdit->setText(addressText);
     fitRowsToText();
     if (!addressText.isEmpty())
         logLine(QStringLiteral("IP address: ") + addressText);
-    else if (reason)
-        logLine(
-            QStringLiteral("IP address: none (%1)").arg(QString::fromStdString(reason.message())));
+    else if (lookup.reason)
+        logLine(QStringLiteral("IP address: none (%1)")
+                    .arg(QString::fromStdString(lookup.reason.message())));
     else
         logLine(QStringLiteral("IP address: none"));
-}
-
-void MainWindow::enqueueDatagram(const DatagramBuffer &buffer, std::optional<std::uint32_t> sender,
-                                 std::chrono::steady_clock::time_point pressBy, bool fromPage)
-{
-    // A flood is dropped here, as a full socket buffer would drop it, instead of piling up
-    // queue entries and queued signals without end.
-    if (!unloggedDatagrams.tryAcquire())
-        return;
-    commands->push({buffer, sender, pressBy, fromPage});
-    const std::string_view text = remoteCommands::commandText(buffer);
-    emit bufferReceived(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
 }
 
 // Runs on the processing thread for each command taken off the queue.
@@ -113,19 +131,7 @@ void MainWindow::emitCommand(Command command)
 // (docs/compatibility.md).
 void MainWindow::onOnOffCheckBoxToggled(bool)
 {
-    if (receiverOn) {
-        // Not under the lock: stopping waits for the receive thread, which takes it.
-        receiver->stopReceiving([this] { emit receiverStopped(); });
-        commands->clear();
-        receiverOn = false;
-    } else {
-        commands->clear();
-        receiver->startReceiving([this] { emit receiverStarted(); },
-                                 [this](DatagramBuffer buffer, int, std::uint32_t sender) {
-                                     enqueueDatagram(buffer, sender);
-                                 });
-        receiverOn = true;
-    }
+    service->flipReceiving();
 }
 
 void MainWindow::slotReceiverStarted()
@@ -140,7 +146,7 @@ void MainWindow::slotReceiverStopped()
 
 void MainWindow::slotBufferReceived(QString text)
 {
-    unloggedDatagrams.release();
+    service->releaseTaken();
     if (!datagramLines.tryTake(TokenBucket::Clock::now())) {
         scheduleUnloggedSummary();
         return;
@@ -153,7 +159,7 @@ void MainWindow::logUnloggedDatagrams()
 {
     if (const std::int64_t heldBack = datagramLines.takeHeldBack())
         logLine(QStringLiteral("%1 datagram lines not logged").arg(heldBack));
-    if (const std::int64_t dropped = unloggedDatagrams.takeDropped())
+    if (const std::int64_t dropped = service->takeDropped())
         logLine(QStringLiteral("Dropped %1 datagrams that came faster than they could be handled")
                     .arg(dropped));
 }
@@ -171,12 +177,4 @@ void MainWindow::scheduleUnloggedSummary()
         unloggedSummaryScheduled = false;
         logUnloggedDatagrams();
     });
-}
-
-void MainWindow::enqueueCommandText(std::string_view text,
-                                    std::chrono::steady_clock::time_point pressBy)
-{
-    DatagramBuffer buffer{};
-    std::copy_n(text.data(), std::min(text.size(), buffer.size()), buffer.data());
-    enqueueDatagram(buffer, std::nullopt, pressBy, true);
 }

@@ -1,5 +1,7 @@
 #include "net/commandqueue.h"
 
+#include "handled.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,23 +34,6 @@ CommandQueue::Entry entry(std::string_view text, std::optional<std::uint32_t> se
     made.fromPage = fromPage;
     return made;
 }
-
-struct Handled
-{
-    Command command;
-    std::optional<std::uint32_t> sender;
-
-    bool operator==(const Handled &other) const
-    {
-        return command == other.command && sender == other.sender;
-    }
-
-    friend void PrintTo(const Handled &handled, std::ostream *out)
-    {
-        *out << "{command " << static_cast<int>(handled.command) << ", sender "
-             << (handled.sender ? std::to_string(*handled.sender) : std::string("none")) << "}";
-    }
-};
 
 // A queue whose handler records what it is given and holds the processing thread on the first
 // command until the test opens the gate, so that everything pushed meanwhile makes one batch.
