@@ -323,7 +323,8 @@ TEST_F(ReceivingServiceTest, DestructionWithWorkInFlightEndsCleanly)
         while (!done)
             tapper.Post((page + "key/right").c_str());
     });
-    ASSERT_TRUE(waitFor([&] { return handled.size() >= 50 && taps >= 5; }));
+    // Not an ASSERT: the flooding threads must be joined whatever happens.
+    const bool busy = waitFor([&] { return handled.size() >= 50 && taps >= 5; });
 
     service.reset();
     const std::size_t handledAtEnd = locked([this] { return handled.size(); });
@@ -331,6 +332,7 @@ TEST_F(ReceivingServiceTest, DestructionWithWorkInFlightEndsCleanly)
     done = true;
     datagrams.join();
     tapping.join();
+    EXPECT_TRUE(busy) << "datagrams and taps were not both being handled";
     EXPECT_EQ(locked([this] { return handled.size(); }), handledAtEnd);
     EXPECT_EQ(locked([this] { return taken.size(); }), takenAtEnd);
 }
