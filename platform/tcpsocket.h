@@ -11,28 +11,11 @@
 // every socket here is non-blocking, so no call ever waits for a client.
 namespace platform {
 
-// One non-blocking TCP/IPv4 socket and the socket library started for it, undone in reverse
-// as UdpSocket does. Move-only; a default-constructed or moved-from socket holds nothing.
-class TcpSocket
+// One non-blocking TCP/IPv4 socket.
+class TcpSocket : public OwnedSocket
 {
-public:
-    TcpSocket() = default;
-    ~TcpSocket();
-    TcpSocket(TcpSocket &&other) noexcept;
-    TcpSocket &operator=(TcpSocket &&other) noexcept;
-    TcpSocket(const TcpSocket &) = delete;
-    TcpSocket &operator=(const TcpSocket &) = delete;
-
-    void close();
-    bool isOpen() const { return socketHandle != InvalidSocketHandle; }
-    SocketHandle handle() const { return socketHandle; }
-
-private:
     friend SystemError listenOnAnyAddress(std::uint16_t port, TcpSocket *listener);
     friend TcpSocket acceptConnection(const TcpSocket &listener, std::string *peerAddress);
-
-    SocketHandle socketHandle = InvalidSocketHandle;
-    bool libraryStarted = false;
 };
 
 // Listens on every IPv4 address and `port`. A restarted program may bind its port again at

@@ -5,17 +5,17 @@
 
 namespace platform {
 
-UdpSocket::~UdpSocket()
+OwnedSocket::~OwnedSocket()
 {
     close();
 }
 
-UdpSocket::UdpSocket(UdpSocket &&other) noexcept
+OwnedSocket::OwnedSocket(OwnedSocket &&other) noexcept
     : socketHandle(std::exchange(other.socketHandle, InvalidSocketHandle)),
       libraryStarted(std::exchange(other.libraryStarted, false))
 {}
 
-UdpSocket &UdpSocket::operator=(UdpSocket &&other) noexcept
+OwnedSocket &OwnedSocket::operator=(OwnedSocket &&other) noexcept
 {
     if (this != &other) {
         close();
@@ -44,7 +44,7 @@ SystemError UdpSocket::open(OpenStep *failedStep)
     return error;
 }
 
-void UdpSocket::close()
+void OwnedSocket::close()
 {
     if (socketHandle != InvalidSocketHandle)
         closeSocket(std::exchange(socketHandle, InvalidSocketHandle));

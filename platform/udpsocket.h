@@ -14,33 +14,38 @@ namespace platform {
 using SocketHandle = std::uintptr_t;
 constexpr SocketHandle InvalidSocketHandle = ~SocketHandle(0);
 
-// One UDP/IPv4 socket and the socket library started for it (WSAStartup on Windows, nothing
-// elsewhere), undone in reverse: the socket is closed, then the library start-up balanced.
-// Move-only; a default-constructed or moved-from socket holds nothing.
-class UdpSocket
+// One socket and the socket library started for it (WSAStartup on Windows, nothing elsewhere),
+// undone in reverse: the socket is closed, then the library start-up balanced. What UdpSocket
+// and TcpSocket hold. Move-only; a default-constructed or moved-from socket holds nothing.
+class OwnedSocket
 {
 public:
-    UdpSocket() = default;
-    ~UdpSocket();
-    UdpSocket(UdpSocket &&other) noexcept;
-    UdpSocket &operator=(UdpSocket &&other) noexcept;
-    UdpSocket(const UdpSocket &) = delete;
-    UdpSocket &operator=(const UdpSocket &) = delete;
+    OwnedSocket() = default;
+    ~OwnedSocket();
+    OwnedSocket(OwnedSocket &&other) noexcept;
+    OwnedSocket &operator=(OwnedSocket &&other) noexcept;
+    OwnedSocket(const OwnedSocket &) = delete;
+    OwnedSocket &operator=(const OwnedSocket &) = delete;
 
+    void close();
+    bool isOpen() const { return socketHandle != InvalidSocketHandle; }
+    SocketHandle handle() const { return socketHandle; }
+
+protected:
+    SocketHandle socketHandle = InvalidSocketHandle;
+    bool libraryStarted = false;
+};
+
+// One UDP/IPv4 socket.
+class UdpSocket : public OwnedSocket
+{
+public:
     // The part of open() that failed.
     enum class OpenStep { StartLibrary, CreateSocket };
 
     // Starts the library and creates the socket, closing whatever was held before. On failure
     // nothing is held, and `failedStep`, when given, says which part failed.
     SystemError open(OpenStep *failedStep = nullptr);
-    void close();
-
-    bool isOpen() const { return socketHandle != InvalidSocketHandle; }
-    SocketHandle handle() const { return socketHandle; }
-
-private:
-    SocketHandle socketHandle = InvalidSocketHandle;
-    bool libraryStarted = false;
 };
 
 // Binds to INADDR_ANY and `port`.
