@@ -40,7 +40,7 @@ def measure_once(desktop, env, flood):
     from harness import config
     from harness.polling import wait_until
     from harness.processes import resident_kb
-    from test_flood import FLOOD_SENDER
+    from harness.network import flood_from_controller
 
     beacons = desktop.capture(config.BEACON_PORT)
     start = time.monotonic()
@@ -54,9 +54,7 @@ def measure_once(desktop, env, flood):
     beacons.wait_for_count(3)
     idle_kb = resident_kb(program.pid)
 
-    pair = desktop.pair
-    pair.run(pair.controller, [sys.executable, "-c", FLOOD_SENDER, pair.pc_address, str(flood)],
-             check=True)
+    flood_from_controller(desktop.pair, flood)
 
     def marker_logged():
         desktop.send(b"after the flood")

@@ -1,10 +1,10 @@
 """A flood of datagrams from the network is dropped, not piled up: the program's memory stays
 where it was, it keeps running, and it carries out the next command once the flood is over."""
 
-import sys
 import unittest
 
 from harness.desktop import Desktop
+from harness.network import flood_from_controller
 from harness.polling import wait_until
 from harness.processes import resident_kb
 
@@ -12,15 +12,6 @@ FLOOD_DATAGRAMS = 2_000_000
 # Without a bound the program keeps a queued event for every datagram it has not logged yet,
 # which a flood of this size takes to tens of megabytes here; with it, memory barely moves.
 MAX_GROWTH_KB = 8 * 1024
-
-FLOOD_SENDER = """
-import socket, sys
-host, count = sys.argv[1], int(sys.argv[2])
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-payload = b"RemoteCommand-SendKey-VK_RIGHT"
-for _ in range(count):
-    s.sendto(payload, (host, 19617))
-"""
 
 
 class FloodTest(unittest.TestCase):
@@ -30,10 +21,7 @@ class FloodTest(unittest.TestCase):
             program.log.wait_for_line("Service started")
             before = resident_kb(program.pid)
 
-            pair = desktop.pair
-            sender = pair.run(pair.controller, [sys.executable, "-c", FLOOD_SENDER,
-                                                pair.pc_address, str(FLOOD_DATAGRAMS)])
-            self.assertEqual(sender.returncode, 0)
+            flood_from_controller(desktop.pair, FLOOD_DATAGRAMS)
 
             # Whatever is still queued drains; a marker sent until it shows up proves the
             # program is back to handling each datagram.

@@ -43,6 +43,22 @@ def send_from_controller(pair, *commands):
         raise RuntimeError(f"tamblex-remote send failed ({result.returncode}): {result.stderr}")
 
 
+_FLOOD_SENDER = """
+import socket, sys
+host, count = sys.argv[1], int(sys.argv[2])
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+payload = b"RemoteCommand-SendKey-VK_RIGHT"
+for _ in range(count):
+    s.sendto(payload, (host, %d))
+""" % config.COMMAND_PORT
+
+
+def flood_from_controller(pair, count):
+    """Sends `count` Right commands to the PC as fast as one sender can, and waits until it is done."""
+    pair.run(pair.controller, [sys.executable, "-c", _FLOOD_SENDER, pair.pc_address, str(count)],
+             check=True)
+
+
 @dataclass
 class Datagram:
     arrival_us: int
