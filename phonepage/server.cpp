@@ -320,9 +320,9 @@ private:
         } else if (connection.input.empty()) {
             enter(connection, Connection::Phase::Idle, Milliseconds(limits.idleMs));
         } else {
-            // A pipelined request: it has been waiting since it came with the one before.
+            // A pipelined request: it has been waiting since it came with the one before, so it
+            // keeps that one's start, whatever the answers in between took.
             enter(connection, Connection::Phase::Reading, Milliseconds(limits.requestMs));
-            connection.requestStart = connection.since;
         }
         return true;
     }

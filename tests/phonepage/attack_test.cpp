@@ -32,9 +32,10 @@ protected:
     {
         server = std::make_unique<phonePage::Server>(
             std::map<std::string, phonePage::Asset>{{"", {"text/html", Page}}},
-            [this](std::string_view text, phonePage::Server::Clock::time_point) {
+            [this](std::string_view text, phonePage::Server::Clock::time_point pressBy) {
                 std::lock_guard<std::mutex> lock(mutex);
                 commands.emplace_back(text);
+                pressDeadlines.push_back(pressBy);
             },
             limits);
         ASSERT_FALSE(server->start(Port));
@@ -51,6 +52,12 @@ protected:
     {
         std::lock_guard<std::mutex> lock(mutex);
         return commands.size();
+    }
+
+    std::vector<phonePage::Server::Clock::time_point> takenPressDeadlines()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return pressDeadlines;
     }
 
     // A tap as a phone's browser sends it, on a connection of its own.
@@ -96,6 +103,7 @@ protected:
 private:
     std::mutex mutex;
     std::vector<std::string> commands;
+    std::vector<phonePage::Server::Clock::time_point> pressDeadlines;
     std::vector<std::unique_ptr<RawClient>> slowClients;
     std::atomic<bool> stopTrickling{false};
     std::thread trickler;
@@ -160,6 +168,12 @@ TEST_F(PhonePageUnderAttack, PipelinedTapsAreAnsweredAndTakenInOrder)
     EXPECT_NE(third, std::string::npos) << answers.substr(0, 200);
     EXPECT_NE(page, std::string::npos) << answers.substr(0, 200);
     EXPECT_EQ(taken(), 3u);
+    // They came together, so the page has waited for each since then, however long the answers
+    // before it took: none may be pressed later than the first.
+    const auto deadlines = takenPressDeadlines();
+    ASSERT_EQ(deadlines.size(), 3u);
+    EXPECT_EQ(deadlines[1], deadlines[0]);
+    EXPECT_EQ(deadlines[2], deadlines[0]);
 }
 
 TEST_F(PhonePageUnderAttack, SlowClientsNeitherBlockATapNorTheStop)
