@@ -141,7 +141,7 @@ class InstallerTest(unittest.TestCase):
         self.install("/PHONEPAGEPREVIEW=1", "/FIREWALL=0")
         self.assertEqual(shortcut_arguments(shortcut), "--phone-page-preview")
         self.assertEqual(stage.reg_query(RUN_KEY).get(RUN_VALUE),
-                         f'"{install_dir_windows}\{PROGRAM_EXE}" --phone-page-preview')
+                         f'"{install_dir_windows}\\{PROGRAM_EXE}" --phone-page-preview')
 
     def test_an_install_over_an_earlier_one_keeps_only_the_options_chosen_now(self):
         self.install("/PHONEPAGE=1", "/FIREWALL=0")
