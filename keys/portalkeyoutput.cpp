@@ -110,7 +110,8 @@ void PortalKeyOutput::openSession()
         if (reply.type() == QDBusMessage::ErrorMessage) {
             turnOff(QStringLiteral("no RemoteDesktop portal (%1)").arg(reply.errorMessage()),
                     tr("Keys are off: this desktop has no remote desktop portal. Log in to an X11 "
-                       "session, or run the presentation program under XWayland."),
+                       "session, or run both this program and the presentation program under "
+                       "XWayland."),
                     true);
             return;
         }
