@@ -135,8 +135,11 @@ class FakePortalTest(unittest.TestCase):
         portal = self.start_portal()
         program = self.start_program()
         program.log.wait_for_line(KEYS_ON)
-        portal.close()
+        # The new portal waits for the name and takes it as the old one ends. Were the name ever
+        # free, the program's next call would have the bus start Debian's own portal, whose
+        # dialog nobody here answers.
         self.start_portal()
+        portal.close()
         program.log.wait_for(lambda lines: lines.count(KEYS_ON) == 2, "keys on again")
         self.assertTrue(any(l.startswith("Keys are off: the desktop's portal ")
                             for l in program.log.lines()))

@@ -4,7 +4,7 @@ desktop closes. Its sessions are mutter's own org.gnome.Mutter.RemoteDesktop ses
 keys reach the compositor's focused window as the real portal's do.
 
 Run as a script on the session bus: `fakeportal.py [remote-desktop|no-remote-desktop]`. It prints
-"ready", then one line per event: "select persist_mode=N restore_token=T", "dialog", "restored",
+"ready" once it holds the portal's name or waits in line for it, then one line per event: "select persist_mode=N restore_token=T", "dialog", "restored",
 "started restore_token=T", "closed". The test drives it through invalid.tamblex.FakePortal at /fake:
 SetAnswer("allow"|"refuse"), CloseSessions()."""
 
@@ -158,7 +158,9 @@ def main():
     bus = dbus.SessionBus()
     portal = Portal(bus, sys.argv[1:] != ["no-remote-desktop"])
     Control(bus, portal)
-    bus.request_name(PORTAL, dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
+    # Queued behind a portal that holds the name, it takes the name over the moment that one
+    # ends, as a restarted portal does, with no gap in which the bus would start the real one.
+    bus.request_name(PORTAL)
     report("ready")
     GLib.MainLoop().run()
 
