@@ -247,6 +247,8 @@ void PortalKeyOutput::started(const QVariantMap &results)
         QDir().mkpath(QFileInfo(restoreTokenPath()).absolutePath());
         QSaveFile tokenFile(restoreTokenPath());
         if (tokenFile.open(QIODevice::WriteOnly)) {
+            // The token stands for the person's consent: theirs alone to read.
+            tokenFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             tokenFile.write(token.toUtf8());
             tokenFile.commit();
         }

@@ -71,6 +71,9 @@ class FakePortalTest(unittest.TestCase):
         self.assertTrue(token)
         self.assertEqual(portal.output.lines()[1:3],
                          ["select persist_mode=2 restore_token=", "dialog"])
+        kept = os.path.join(self.session.home, ".local", "share", "Tamblex Slideshow Controller",
+                            "remote-desktop-restore-token")
+        self.assertEqual(os.stat(kept).st_mode & 0o777, 0o600)
         self.assert_key_arrives("left", LEFT)
 
         program.signal(signal.SIGTERM)
