@@ -18,7 +18,8 @@ It prints, per attack, the program's resident memory (VmRSS) before, at the peak
 after the attack; how long a tap from the controller's address (one of the slow attack's too)
 waited for its answer while the attack ran (or "none" when none came within 20 s); and how long the program took to exit on SIGTERM
 with the attack started again. "idle" is the baseline measured the same way with no attack.
---program runs another build of the program (an older one, to compare).
+--program runs another build of the program (an older one, to compare; one from before the page
+paired is attacked through the token's path).
 A figure, not a test: nothing here passes or fails.
 """
 
@@ -54,7 +55,7 @@ def measure(name, args):
     from harness.processes import resident_kb
     from test_phone_page_attacks import MemoryPeak, PageUnderAttack
 
-    page = PageUnderAttack(f"bench-page-{name}")
+    page = PageUnderAttack(f"bench-page-{name}", builds_before_pairing=bool(args.program))
     try:
         attack = attacks(page, args.seconds)[name]
         pid = page.program.pid

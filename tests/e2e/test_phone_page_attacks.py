@@ -64,7 +64,9 @@ class MemoryPeak:
 class PageUnderAttack:
     """The program with the phone page and what an attacker needs: its address and its path."""
 
-    def __init__(self, name):
+    def __init__(self, name, builds_before_pairing=False):
+        """With `builds_before_pairing` (a benchmark's older build) a program that does not pair
+        is attacked through the token's path, which then taps."""
         self.desktop = Desktop(name).__enter__()
         self.pair = self.desktop.pair
         self._sources = 0
@@ -80,9 +82,12 @@ class PageUnderAttack:
             token_path = re.search(r"(/[0-9a-f]{32}/)$", url).group(1)
             # Paired, as a phone is: only the paired page's path taps.
             paired = self.attack("pair", token_path)
-            if paired["status"] != 200:
+            if paired["status"] == 200:
+                self.path = f"/{paired['key']}/"
+            elif paired["status"] == 404 and builds_before_pairing:
+                self.path = token_path
+            else:
                 raise RuntimeError(f"pairing failed: {paired}")
-            self.path = f"/{paired['key']}/"
         except BaseException:
             self.desktop.close()
             raise
