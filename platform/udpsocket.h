@@ -20,6 +20,12 @@ constexpr SocketHandle InvalidSocketHandle = ~SocketHandle(0);
 class OwnedSocket
 {
 public:
+    void close();
+    bool isOpen() const { return socketHandle != InvalidSocketHandle; }
+    SocketHandle handle() const { return socketHandle; }
+
+protected:
+    // Only as a part of UdpSocket or TcpSocket, never moved out of one on its own.
     OwnedSocket() = default;
     ~OwnedSocket();
     OwnedSocket(OwnedSocket &&other) noexcept;
@@ -27,11 +33,6 @@ public:
     OwnedSocket(const OwnedSocket &) = delete;
     OwnedSocket &operator=(const OwnedSocket &) = delete;
 
-    void close();
-    bool isOpen() const { return socketHandle != InvalidSocketHandle; }
-    SocketHandle handle() const { return socketHandle; }
-
-protected:
     SocketHandle socketHandle = InvalidSocketHandle;
     bool libraryStarted = false;
 };
