@@ -51,7 +51,6 @@ print(taken)
 """
 
 
-
 def setUpModule():
     global desktop
     desktop = Desktop("second-start").__enter__()

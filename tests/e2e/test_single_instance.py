@@ -16,7 +16,6 @@ PLANTED_TMP = os.path.join(HERE, "planted_tmp.sh")
 PROGRAM_UID = "4242"
 
 
-
 def setUpModule():
     global desktop
     desktop = Desktop("single-instance").__enter__()
